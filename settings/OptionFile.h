@@ -1,0 +1,24 @@
+// option.ini: section OPTION with the keys dir, plugin, size, save and
+// bitmapOnly, read and written through the platform's profile functions.
+#pragma once
+
+#include "settings/OptionData.h"
+#include "util/MultibyteText.h"
+
+// Full path of the option file that WriteOption writes to.
+extern char g_iniPath[kPathBufferSize];
+
+// Fills every field of `option` from the file at `iniPath`; a missing file,
+// section or key gives that field's default (empty texts, size 0, save 1,
+// bitmapOnly 0). Texts are cut to 260 characters. Does nothing when either
+// pointer is null. Returns 0.
+int ReadOption(OptionData* option, const char* iniPath);
+
+// Writes the five keys of `option` to g_iniPath, leaving every other key and
+// section of the file as it was. Returns 1 when every write succeeded (or
+// `option` is null, when nothing is written), 0 when any write failed.
+int WriteOption(const OptionData* option);
+
+// Writes `key` of section OPTION to g_iniPath as signed decimal. Returns
+// non-zero on success, 0 when the write failed.
+int WriteOptionInt(const char* key, int value);

@@ -1,0 +1,178 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "settings/OptionFile.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+OptionData Read(const std::string& path)
+{
+    OptionData option;
+    std::memset(&option, 0, sizeof option);
+    ReadOption(&option, path.c_str());
+    return option;
+}
+
+void UseIniPath(const std::string& path)
+{
+    ASSERT_LT(path.size(), sizeof g_iniPath);
+    lstrcpyA(g_iniPath, path.c_str());
+}
+
+OptionData Filled(const char* dir, const char* plugin, int size, int save, int bitmapOnly)
+{
+    OptionData option;
+    std::memset(&option, 0, sizeof option);
+    lstrcpyA(option.dir, dir);
+    lstrcpyA(option.plugin, plugin);
+    option.size = size;
+    option.save = save;
+    option.bitmapOnly = bitmapOnly;
+    return option;
+}
+
+}  // namespace
+
+TEST(ReadOption, DefaultsKeyByKey)
+{
+    TempDir temp("optdef");
+    struct Case {
+        const char* text;  // file content; null: no file
+        const char* dir;
+        const char* plugin;
+        int size, save, bitmapOnly;
+    };
+    const Case cases[] = {
+        {nullptr, "", "", 0, 1, 0},
+        {"", "", "", 0, 1, 0},
+        {"[OTHER]\r\ndir=X\r\nsave=0\r\n", "", "", 0, 1, 0},
+        {"[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=0\r\nbitmapOnly=1\r\n",
+         "D:\\Pictures\\Wall", "D:\\Tools\\spi", 1, 0, 1},
+        // Without save, save keeps its default even though the others are there.
+        {"[OPTION]\r\ndir=a\r\nplugin=b\r\nsize=1\r\nbitmapOnly=1\r\n", "a", "b", 1, 1, 1},
+        {"[OPTION]\r\nsave=0\r\n", "", "", 0, 0, 0},
+        {"[OPTION]\r\nsize=-7\r\n", "", "", -7, 1, 0},
+        {"[OPTION]\r\ndir=\x95\x5C\x8E\xA6\r\n", "\x95\x5C\x8E\xA6", "", 0, 1, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = temp / ("option" + std::to_string(index++) + ".ini");
+        if (c.text != nullptr) {
+            WriteBytes(path, c.text);
+        }
+        OptionData option;
+        std::memset(&option, 0x55, sizeof option);
+        ReadOption(&option, path.c_str());
+        const std::string what = c.text != nullptr ? Hex(c.text) : "no file";
+        EXPECT_STREQ(option.dir, c.dir) << what;
+        EXPECT_STREQ(option.plugin, c.plugin) << what;
+        EXPECT_EQ(option.size, c.size) << what;
+        EXPECT_EQ(option.save, c.save) << what;
+        EXPECT_EQ(option.bitmapOnly, c.bitmapOnly) << what;
+    }
+}
+
+TEST(ReadOption, NullArgumentsReadNothing)
+{
+    TempDir temp("optnull");
+    OptionData option;
+    std::memset(&option, 0x55, sizeof option);
+    EXPECT_EQ(ReadOption(&option, nullptr), 0);
+    EXPECT_EQ(option.save, 0x55555555);
+    EXPECT_EQ(ReadOption(nullptr, (temp / "option.ini").c_str()), 0);
+}
+
+TEST(ReadOption, LongValueIsCutTo260Characters)
+{
+    TempDir temp("optlong");
+    const std::string path = temp / "option.ini";
+    const std::string longDir = "C:\\" + std::string(300, 'd');
+    WriteBytes(path, "[OPTION]\r\ndir=" + longDir + "\r\nplugin=p\r\n");
+    OptionData option;
+    std::memset(&option, 0x55, sizeof option);
+    ReadOption(&option, path.c_str());
+    EXPECT_EQ(std::string(option.dir), longDir.substr(0, 260));
+    EXPECT_STREQ(option.plugin, "p");
+}
+
+TEST(WriteOption, CreatesTheFileInKeyOrder)
+{
+    TempDir temp("optnew");
+    UseIniPath(temp / "option.ini");
+    const OptionData option = Filled("D:\\Pictures\\Wall", "D:\\Tools\\spi", 1, 1, 0);
+    EXPECT_EQ(WriteOption(&option), 1);
+
+    const std::string text = ReadBytes(g_iniPath);
+    EXPECT_EQ(text,
+              "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\n"
+              "bitmapOnly=0\r\n");
+
+    const OptionData back = Read(g_iniPath);
+    EXPECT_STREQ(back.dir, option.dir);
+    EXPECT_STREQ(back.plugin, option.plugin);
+    EXPECT_EQ(back.size, 1);
+    EXPECT_EQ(back.save, 1);
+    EXPECT_EQ(back.bitmapOnly, 0);
+}
+
+TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
+{
+    TempDir temp("optempty");
+    UseIniPath(temp / "option.ini");
+    const OptionData option = Filled("", "", 0, 0, 1);
+    EXPECT_EQ(WriteOption(&option), 1);
+    EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n");
+
+    const OptionData back = Read(g_iniPath);
+    EXPECT_STREQ(back.dir, "");
+    EXPECT_STREQ(back.plugin, "");
+    EXPECT_EQ(back.size, 0);
+    EXPECT_EQ(back.save, 0);  // not the default 1
+    EXPECT_EQ(back.bitmapOnly, 1);
+}
+
+TEST(WriteOption, KeepsOtherSectionsAndKeys)
+{
+    TempDir temp("optkeep");
+    UseIniPath(temp / "option.ini");
+    WriteBytes(g_iniPath,
+               "[Before]\r\nkeep=1\r\n"
+               "[OPTION]\r\nsize=0\r\nmine=yes\r\ndir=old\r\n"
+               "[After]\r\nkeep=2\r\n");
+    const OptionData option = Filled("C:\\new", "C:\\spi", 1, 0, 0);
+    EXPECT_EQ(WriteOption(&option), 1);
+
+    const std::string text = ReadBytes(g_iniPath);
+    EXPECT_EQ(text,
+              "[Before]\r\nkeep=1\r\n"
+              "[OPTION]\r\nsize=1\r\nmine=yes\r\ndir=C:\\new\r\nplugin=C:\\spi\r\nsave=0\r\nbitmapOnly=0\r\n"
+              "[After]\r\nkeep=2\r\n");
+    char other[16] = {};
+    GetPrivateProfileStringA("OPTION", "mine", "", other, sizeof other, g_iniPath);
+    EXPECT_STREQ(other, "yes");
+}
+
+TEST(WriteOption, FailedWriteIsReported)
+{
+    TempDir temp("optfail");
+    const OptionData option = Filled("C:\\x", "", 0, 1, 0);
+
+    UseIniPath(temp / "no-such-dir\\option.ini");
+    EXPECT_EQ(WriteOption(&option), 0);
+    EXPECT_EQ(WriteOptionInt("size", 1), 0);
+    EXPECT_FALSE(FileExists(g_iniPath));
+
+    MakeDir(temp / "option.ini");  // a directory where the file should be
+    UseIniPath(temp / "option.ini");
+    EXPECT_EQ(WriteOption(&option), 0);
+
+    UseIniPath(temp / "good.ini");
+    EXPECT_NE(WriteOptionInt("size", -12), 0);
+    EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\nsize=-12\r\n");
+    EXPECT_EQ(WriteOption(nullptr), 1);
+}

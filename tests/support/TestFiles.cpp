@@ -1,0 +1,132 @@
+#include "tests/support/TestFiles.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+int g_tempCounter = 0;
+
+}  // namespace
+
+TempDir::TempDir(const char* tag)
+{
+    char base[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof base, base);
+    char name[MAX_PATH + 64];
+    std::snprintf(name, sizeof name, "%srwt-%s-%lu-%d", base, tag,
+                  static_cast<unsigned long>(GetCurrentProcessId()), ++g_tempCounter);
+    path = name;
+    RemoveTree(path);
+    MakeDir(path);
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(path);
+}
+
+std::string TempDir::operator/(const std::string& relative) const
+{
+    return path + "\\" + relative;
+}
+
+void MakeDir(const std::string& path)
+{
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+        << "cannot create " << path << " (error " << GetLastError() << ")";
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_TRUE(ok && written == bytes.size()) << "cannot write " << path;
+}
+
+std::string ReadBytes(const std::string& path, bool* ok)
+{
+    if (ok != nullptr) {
+        *ok = false;
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::string();
+    }
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    bool good = true;
+    for (;;) {
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            good = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(chunk, got);
+    }
+    CloseHandle(file);
+    if (ok != nullptr) {
+        *ok = good;
+    }
+    return bytes;
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveTree(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..") {
+                RemoveTree(path + "\\" + name);
+            }
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string TestProgramDir()
+{
+    char name[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, name, MAX_PATH);
+    std::string path = name;
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string text;
+    char part[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(part, sizeof part, text.empty() ? "%02X" : " %02X", c);
+        text += part;
+    }
+    return text;
+}

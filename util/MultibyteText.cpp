@@ -1,0 +1,89 @@
+#include "util/MultibyteText.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+bool StartsTwoByteCharacter(unsigned char c)
+{
+    return (c >= 0x80 && c <= 0xA0) || c >= 0xE0;
+}
+
+}  // namespace
+
+int FindLastSeparator(int length, const char* s)
+{
+    if (s == nullptr || length <= 0) {
+        return 0;
+    }
+    int last = -1;
+    for (int i = 0; i < length;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (StartsTwoByteCharacter(c)) {
+            i += 2;
+            continue;
+        }
+        if (c == '\\') {
+            last = i;
+        }
+        ++i;
+    }
+    if (last <= 0) {
+        return 0;
+    }
+    return last + 1 < length ? last + 1 : last;
+}
+
+bool EndsWithSeparator(const char* s)
+{
+    if (s == nullptr) {
+        return false;
+    }
+    bool separator = false;
+    for (int i = 0; s[i] != '\0';) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (StartsTwoByteCharacter(c)) {
+            separator = false;
+            i += s[i + 1] != '\0' ? 2 : 1;
+            continue;
+        }
+        separator = c == '\\';
+        ++i;
+    }
+    return separator;
+}
+
+int CopyPath(const char* src, char* dst)
+{
+    if (src == nullptr || dst == nullptr) {
+        return 0;
+    }
+    int n = lstrlenA(src);
+    if (n > kMaxPathChars) {
+        n = kMaxPathChars;
+    }
+    std::memcpy(dst, src, static_cast<size_t>(n));
+    dst[n] = '\0';
+    return n;
+}
+
+void MbsToLower(char* s)
+{
+    if (s == nullptr) {
+        return;
+    }
+    const int length = lstrlenA(s);
+    for (int i = 0; i < length;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (StartsTwoByteCharacter(c)) {
+            i += 2;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') {
+            s[i] = static_cast<char>(c + ('a' - 'A'));
+        }
+        ++i;
+    }
+}
