@@ -1,0 +1,18 @@
+// The desktop wallpaper: setting it and reading which picture is set.
+#pragma once
+
+// Makes the picture at `path` the desktop wallpaper for this session. With
+// `save` nonzero the path is also stored as the Wallpaper value of
+// HKEY_CURRENT_USER\Control Panel\Desktop, so that it is kept after the next
+// logon. Returns 1 when the path was stored, 0 otherwise (including every
+// call with `save` 0). A null or empty path changes nothing and gives 0; when
+// the key cannot be opened the desktop is changed but nothing is stored.
+int SetWallpaper(const char* path, int save);
+
+// Writes the current wallpaper path into `out` (a path buffer of 261 bytes).
+// On platform versions above 4 the desktop setting is read and the result is
+// what the system gave. On version 4 and lower the Wallpaper value of the
+// key above is read: 1 when it fits (it is then zero-terminated in `out`);
+// 0 when `out` is null, the key cannot be opened, the value is missing or it
+// has 261 bytes or more, in which case `out` is not written.
+int GetCurrentWallpaper(char* out);

@@ -1,0 +1,51 @@
+#include "susie/ExtensionList.h"
+
+#include <windows.h>
+
+#include "susie/SusiePluginManager.h"
+#include "util/MultibyteText.h"
+
+namespace {
+
+constexpr int kFilterBufferSize = 128;
+
+}  // namespace
+
+int MakeExtensionList(char* list, CSusiePluginManager* manager)
+{
+    if (list == nullptr) {
+        return 0;
+    }
+    int budget = kPathBufferSize - CopyPath("bmp;", list);
+    if (manager == nullptr) {
+        return 1;
+    }
+    for (int index = 0; CSusiePlugin* plugin = manager->GetAt(index); ++index) {
+        if (plugin->getPluginInfo == nullptr) {
+            continue;
+        }
+        char filter[kFilterBufferSize] = {};
+        plugin->getPluginInfo(2, filter, kFilterBufferSize);
+        // A plug-in that fills the whole buffer leaves no terminator.
+        filter[kFilterBufferSize - 1] = '\0';
+        MbsToLower(filter);
+
+        char contribution[kFilterBufferSize + 1];
+        int length = 0;
+        for (const char* c = filter; *c != '\0'; ++c) {
+            if (*c != '*' && *c != '.') {
+                contribution[length++] = *c;
+            }
+        }
+        if (length == 0 || contribution[length - 1] != ';') {
+            contribution[length++] = ';';
+        }
+        contribution[length] = '\0';
+        if (length >= budget) {
+            return 0;
+        }
+        lstrcatA(list, contribution);
+        budget -= length;
+    }
+    return 1;
+}

@@ -1,0 +1,40 @@
+// One loaded Susie plug-in module and its four entry points.
+#pragma once
+
+#include <windows.h>
+
+#include "susie/SusieApi.h"
+#include "util/MultibyteText.h"
+
+class CSusiePlugin {
+public:
+    CSusiePlugin();
+    virtual ~CSusiePlugin();  // unloads the module
+    CSusiePlugin(const CSusiePlugin&) = delete;
+    CSusiePlugin& operator=(const CSusiePlugin&) = delete;
+
+    // Loads the module named by `path` and resolves the entry points that it
+    // exports (missing ones stay null). Returns 1 once loaded; 0 when a
+    // module was already loaded (nothing changes) or the module does not load.
+    int Load();
+
+    // Returns 1 when the plug-in reads the file: its IsSupported is given the
+    // path and the file's first 2048 bytes, zero-padded. 0 when the plug-in
+    // has no IsSupported, the path is null or the file cannot be opened.
+    int IsSupportedFile(const char* path);
+
+    // Decodes `source` through the plug-in and writes it as a BMP file at
+    // `target`. Returns 0 when written; -1 when the plug-in cannot decode it
+    // (no GetPicture, source rejected, output that does not hold what its
+    // header declares) or the file cannot be written; otherwise the plug-in's
+    // own non-zero error code. On any failure an existing target is left as
+    // it was: the file is written beside it and only then moved over it.
+    int SaveAsBitmap(const char* source, const char* target);
+
+    char path[kPathBufferSize];
+    HMODULE module;
+    SusieGetPluginInfo getPluginInfo;
+    SusieIsSupported isSupported;
+    SusieGetPictureInfo getPictureInfo;
+    SusieGetPicture getPicture;
+};

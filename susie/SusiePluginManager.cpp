@@ -1,0 +1,82 @@
+#include "susie/SusiePluginManager.h"
+
+#include <new>
+
+CSusiePluginManager::CSusiePluginManager() = default;
+
+CSusiePluginManager::~CSusiePluginManager()
+{
+    Clear();
+}
+
+int CSusiePluginManager::Add(const char* modulePath)
+{
+    CSusiePlugin* plugin = new (std::nothrow) CSusiePlugin;
+    if (plugin == nullptr) {
+        return 0;
+    }
+    if (modulePath != nullptr) {
+        lstrcpynA(plugin->path, modulePath, kPathBufferSize);
+    }
+    if (plugin->Load() == 0) {
+        delete plugin;
+        return 0;
+    }
+    try {
+        plugins.push_back(plugin);
+    } catch (const std::bad_alloc&) {
+        delete plugin;
+        return 0;
+    }
+    return 1;
+}
+
+CSusiePlugin* CSusiePluginManager::GetAt(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= plugins.size()) {
+        return nullptr;
+    }
+    return plugins[static_cast<size_t>(index)];
+}
+
+CSusiePlugin* CSusiePluginManager::FindSupported(const char* path)
+{
+    for (CSusiePlugin* plugin : plugins) {
+        if (plugin->IsSupportedFile(path) != 0) {
+            return plugin;
+        }
+    }
+    return nullptr;
+}
+
+void CSusiePluginManager::Clear()
+{
+    for (CSusiePlugin* plugin : plugins) {
+        delete plugin;
+    }
+    plugins.clear();
+}
+
+int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manager)
+{
+    if (dir == nullptr || fileName == nullptr || manager == nullptr) {
+        return 0;
+    }
+    char path[kPathBufferSize];
+    const int dirLength = CopyPath(dir, path);
+    // Judged by character: a directory named 表 ends in the byte 0x5C.
+    const bool separator = EndsWithSeparator(path);
+    // A longer path would be cut and then name another file.
+    if (dirLength + (separator ? 0 : 1) + lstrlenA(fileName) > kMaxPathChars) {
+        return 0;
+    }
+    if (!separator) {
+        lstrcatA(path, "\\");
+    }
+    lstrcatA(path, fileName);
+    if (manager->Add(path) == 0) {
+        MessageBoxA(nullptr, path, "Plugin - LoadError", MB_ICONERROR);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,38 @@
+// The plug-ins loaded for one change run or one listing of formats.
+#pragma once
+
+#include <vector>
+
+#include "susie/SusiePlugin.h"
+
+class CSusiePluginManager {
+public:
+    CSusiePluginManager();
+    virtual ~CSusiePluginManager();  // deletes every plug-in
+    CSusiePluginManager(const CSusiePluginManager&) = delete;
+    CSusiePluginManager& operator=(const CSusiePluginManager&) = delete;
+
+    // Loads the module at `modulePath` (cut to 260 characters) and appends
+    // it, exports or not. Returns 1 when appended; 0 when it does not load or
+    // memory runs out, and the manager is then unchanged.
+    int Add(const char* modulePath);
+
+    // The plug-in at `index` in load order, or null outside 0..count-1.
+    CSusiePlugin* GetAt(int index);
+
+    // The first plug-in in load order that reads the file, or null; the
+    // plug-ins after it are not asked.
+    CSusiePlugin* FindSupported(const char* path);
+
+    // Deletes every plug-in, unloading its module.
+    void Clear();
+
+private:
+    std::vector<CSusiePlugin*> plugins;
+};
+
+// Directory-walk callback: loads `dir` + `fileName` into `manager`. A module
+// that does not load is reported in a "Plugin - LoadError" message box with
+// no owner, naming its path. A path that would exceed 260 characters is
+// skipped without a message. Returns 1 when the plug-in was added.
+int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manager);

@@ -1,0 +1,28 @@
+// wallpaper_probe [null]: prints "MAJOR|RESULT|BYTES": the platform major
+// version this process is told, what GetCurrentWallpaper returned and the
+// 261 bytes of its buffer in hex. The buffer is filled with A5 first, so that
+// tests see which bytes were written; with "null" no buffer is given. Wine
+// reports a version per program name, so tests run copies of it.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/DesktopWallpaper.h"
+#include "util/MultibyteText.h"
+
+int main(int argc, char** argv)
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    char out[kPathBufferSize];
+    std::memset(out, 0xA5, sizeof out);
+    const bool noBuffer = argc > 1 && std::strcmp(argv[1], "null") == 0;
+    const int result = GetCurrentWallpaper(noBuffer ? nullptr : out);
+    std::printf("%lu|%d|", version.dwMajorVersion, result);
+    for (size_t i = 0; i < sizeof out; ++i) {
+        std::printf(i == 0 ? "%02X" : " %02X", static_cast<unsigned char>(out[i]));
+    }
+    return 0;
+}

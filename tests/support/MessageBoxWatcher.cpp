@@ -1,0 +1,104 @@
+#include "tests/support/MessageBoxWatcher.h"
+
+namespace {
+
+struct ChildScan {
+    std::string text;
+    HICON icon = nullptr;
+    bool hasIcon = false;
+};
+
+BOOL CALLBACK ScanChild(HWND child, LPARAM param)
+{
+    ChildScan* scan = reinterpret_cast<ChildScan*>(param);
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") != 0) {
+        return TRUE;
+    }
+    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+        scan->hasIcon = true;
+        scan->icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    } else {
+        char text[1024] = {};
+        GetWindowTextA(child, text, sizeof text);
+        if (text[0] != '\0') {
+            scan->text = text;
+        }
+    }
+    return TRUE;
+}
+
+struct TopScan {
+    HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (process == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<TopScan*>(param)->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+MessageBoxWatcher::MessageBoxWatcher() : thread_([this] { Run(); }) {}
+
+MessageBoxWatcher::~MessageBoxWatcher()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stop_ = true;
+    }
+    thread_.join();
+}
+
+std::vector<SeenMessageBox> MessageBoxWatcher::Seen()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return seen_;
+}
+
+void MessageBoxWatcher::Run()
+{
+    const HICON errorIcon = LoadIconA(nullptr, IDI_ERROR);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (stop_) {
+                return;
+            }
+        }
+        TopScan top;
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&top));
+        if (top.box == nullptr) {
+            Sleep(20);
+            continue;
+        }
+        SeenMessageBox box;
+        char caption[256] = {};
+        GetWindowTextA(top.box, caption, sizeof caption);
+        box.caption = caption;
+        ChildScan scan;
+        EnumChildWindows(top.box, ScanChild, reinterpret_cast<LPARAM>(&scan));
+        box.text = scan.text;
+        box.anyIcon = scan.hasIcon;
+        box.errorIcon = scan.hasIcon && scan.icon == errorIcon;
+        box.owned = GetWindow(top.box, GW_OWNER) != nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            seen_.push_back(box);
+        }
+        PostMessageA(top.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(top.box, IDOK)));
+        for (int i = 0; i < 250 && IsWindow(top.box); ++i) {
+            Sleep(20);
+        }
+    }
+}
