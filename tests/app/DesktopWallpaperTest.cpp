@@ -344,13 +344,13 @@ TEST_F(DesktopWallpaper, VersionFourReadsTheStoredValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Store(c.stored);
-        const ProbeResult probe4 = probe.Run();
-        ASSERT_EQ(probe4.major, 4u) << "Wine did not apply HKCU\\Software\\Wine\\AppDefaults";
-        EXPECT_EQ(probe4.result, c.result);
+        const ProbeResult seen = probe.Run();
+        ASSERT_EQ(seen.major, 4u) << "Wine did not apply HKCU\\Software\\Wine\\AppDefaults";
+        EXPECT_EQ(seen.result, c.result);
         if (c.result == 1) {
-            EXPECT_EQ(Terminated(probe4.buffer), c.text);
+            EXPECT_EQ(Terminated(seen.buffer), c.text);
         } else {
-            EXPECT_EQ(Hex(probe4.buffer), Hex(std::string(kBufferSize, kSentinel)));
+            EXPECT_EQ(Hex(seen.buffer), Hex(std::string(kBufferSize, kSentinel)));
         }
     }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "susie/SusiePluginManager.h"
+#include "tests/plugins/FixtureFormat.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
@@ -240,4 +242,37 @@ TEST(CSusiePlugin, ShortFilesReachIsSupportedZeroPadded)
     WriteBytes(dir / "big.tdat", big);
     EXPECT_EQ(plugin->IsSupportedFile((dir / "big.tdat").c_str()), 1);
     EXPECT_EQ(HeadSeen(plugin), big.substr(0, kSusieHeadSize));
+}
+
+TEST(SusiePictureInfo, PackedRecordAndReleasedText)
+{
+    TempDir dir("info");
+    FixtureHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::memcpy(header.magic, "TDAT", 4);
+    header.width = 1024;
+    header.height = -768;
+    header.bitCount = 8;
+    header.flags = kFixtureInfoText;
+    WriteBytes(dir / "a.tdat", std::string(reinterpret_cast<const char*>(&header), sizeof header));
+
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(BuiltPlugin("tdat").c_str()), 1);
+    CSusiePlugin* plugin = manager.GetAt(0);
+    SusiePictureInfo info;
+    std::memset(&info, 0, sizeof info);
+    plugin->getPictureInfo((dir / "a.tdat").c_str(), 0, 0, &info);
+    EXPECT_EQ(info.width, 1024);
+    EXPECT_EQ(info.height, -768);
+    EXPECT_EQ(info.colorDepth, 8);
+    ASSERT_NE(info.hInfo, nullptr);
+    EXPECT_EQ(info.reserved[0], 0);  // a packed plug-in writes 26 bytes
+    EXPECT_EQ(info.reserved[1], 0);
+
+    const HLOCAL text = info.hInfo;
+    ReleasePictureInfo(&info);
+    EXPECT_EQ(info.hInfo, nullptr);
+    EXPECT_EQ(LocalFlags(text), static_cast<UINT>(LMEM_INVALID_HANDLE));
+    ReleasePictureInfo(&info);  // nothing left to free
+    ReleasePictureInfo(nullptr);
 }
