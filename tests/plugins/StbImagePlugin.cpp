@@ -9,17 +9,11 @@
 #include "susie/SusieApi.h"
 #include "tests/plugins/PluginInfo.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// Included from a system directory, so its own warnings stay quiet.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -76,8 +70,8 @@ bool Continues(SusieProgressCallback progress, int done, LONG data)
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
-    return AnswerPluginInfo({"PNG/JPEG decoder (stb_image)", "*.png;*.jpg;*.jpeg", "PNG/JPEG file"}, infoNumber,
-                            buffer, bufferSize);
+    const PluginTexts texts = {"PNG/JPEG decoder (stb_image)", "*.png;*.jpg;*.jpeg", "PNG/JPEG file"};
+    return AnswerPluginInfo(texts, infoNumber, buffer, bufferSize);
 }
 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
@@ -116,8 +110,9 @@ extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG off
     return 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut,
-                                                       HLOCAL* pixelsOut, SusieProgressCallback progress, LONG data)
+extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags,
+                                                       HLOCAL* infoOut, HLOCAL* pixelsOut,
+                                                       SusieProgressCallback progress, LONG data)
 {
     if ((flags & 7) != 0) {
         return kNotImplemented;

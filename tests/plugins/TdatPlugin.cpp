@@ -76,7 +76,8 @@ public:
         if (!IsOpen()) {
             return kReadError;
         }
-        if (ReadAt(0, header, sizeof *header) != sizeof *header || std::memcmp(header->magic, "TDAT", 4) != 0) {
+        if (ReadAt(0, header, sizeof *header) != sizeof *header ||
+            std::memcmp(header->magic, "TDAT", 4) != 0) {
             return kUnknownFormat;
         }
         return 0;
@@ -160,8 +161,9 @@ extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG off
     return 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut,
-                                                       HLOCAL* pixelsOut, SusieProgressCallback progress, LONG data)
+extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags,
+                                                       HLOCAL* infoOut, HLOCAL* pixelsOut,
+                                                       SusieProgressCallback progress, LONG data)
 {
     if ((flags & 7) != 0) {
         return kNotImplemented;
