@@ -1,7 +1,7 @@
 // The desktop wallpaper: setting it and reading which picture is set.
 #pragma once
 
-// Makes the picture at `path` the desktop wallpaper for this session. With
+// Makes the picture at `path` the desktop wallpaper of the running logon. With
 // `save` nonzero the path is also stored as the Wallpaper value of
 // HKEY_CURRENT_USER\Control Panel\Desktop, so that it is kept after the next
 // logon. Returns 1 when the path was stored, 0 otherwise (including every

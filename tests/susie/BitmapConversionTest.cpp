@@ -281,6 +281,33 @@ TEST(SaveAsBitmap, TargetThatCannotBeWritten)
     EXPECT_EQ(FilesIn(dir.path).size(), 4u);
 }
 
+TEST(SaveAsBitmap, FailedWriteLeavesTheTargetAsItWas)
+{
+    TempDir dir("full");
+    // CTest runs this test with files limited to 4 KiB; check that it holds.
+    {
+        const std::string big(8192, 'b');
+        HANDLE file = CreateFileA((dir / "probe.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        const BOOL ok = WriteFile(file, big.data(), static_cast<DWORD>(big.size()), &written, nullptr);
+        CloseHandle(file);
+        DeleteFileA((dir / "probe.bin").c_str());
+        ASSERT_FALSE(ok && written == big.size()) << "run through CTest, which limits file sizes for this test";
+    }
+    const std::string target = dir / "convert.bmp";
+    WriteBytes(target, "the previous wallpaper");
+    // 64 x 30 x 24 bits: 5760 pixel bytes, all zero, from a 40-byte file.
+    const std::string header = FixtureFile({64, 30, 24, 0, 5760}).substr(0, sizeof(FixtureHeader));
+    WriteBytes(dir / "in.tdat", header);
+
+    Converter converter("tdat");
+    EXPECT_EQ(converter.Plugin()->SaveAsBitmap((dir / "in.tdat").c_str(), target.c_str()), -1);
+    EXPECT_EQ(ReadBytes(target), "the previous wallpaper");
+    EXPECT_EQ(FilesIn(dir.path).size(), 2u);  // no partial file left beside it
+}
+
 TEST(SaveAsBitmap, RealPngAndJpegThroughTheDecoder)
 {
     TempDir dir("real");
