@@ -53,13 +53,10 @@ int WriteBitmapFile(const char* target, const BITMAPFILEHEADER& fileHeader, cons
     }
     char directory[kPathBufferSize];
     CopyPath(target, directory);
+    // The cut keeps the separator, so that a drive root stays "C:\".
     const int cut = FindLastSeparator(lstrlenA(directory), directory);
     if (cut > 0) {
-        // Keep the separator, so that a drive root stays "C:\".
         directory[cut] = '\0';
-        if (!EndsWithSeparator(directory)) {
-            lstrcatA(directory, "\\");
-        }
     } else {
         lstrcpyA(directory, ".");
     }

@@ -7,6 +7,7 @@
 
 #include "susie/SusieApi.h"
 #include "tests/plugins/PluginInfo.h"
+#include "tests/plugins/ResultCodes.h"
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
@@ -20,13 +21,13 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
 
 extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR, LONG, UINT, SusiePictureInfo*)
 {
-    return 3;
+    return kBrokenData;
 }
 
 extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR, LONG, UINT, HLOCAL*, HLOCAL*,
                                                        SusieProgressCallback, LONG)
 {
-    return 6;
+    return kReadError;
 }
 
 static_assert(std::is_same_v<decltype(&GetPluginInfo), SusieGetPluginInfo>, "Susie signature");

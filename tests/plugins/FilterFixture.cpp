@@ -25,17 +25,4 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
     return std::memcmp(RecordHead(data), "SAME", 4) == 0 ? 1 : 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR, LONG, UINT, SusiePictureInfo*)
-{
-    return -1;
-}
-
-extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR, LONG, UINT, HLOCAL*, HLOCAL*,
-                                                       SusieProgressCallback, LONG)
-{
-    return -1;
-}
-
 static_assert(std::is_same_v<decltype(&IsSupported), SusieIsSupported>, "Susie signature");
-static_assert(std::is_same_v<decltype(&GetPictureInfo), SusieGetPictureInfo>, "Susie signature");
-static_assert(std::is_same_v<decltype(&GetPicture), SusieGetPicture>, "Susie signature");

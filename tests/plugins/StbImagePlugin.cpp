@@ -8,6 +8,7 @@
 
 #include "susie/SusieApi.h"
 #include "tests/plugins/PluginInfo.h"
+#include "tests/plugins/ResultCodes.h"
 
 // Included from a system directory, so its own warnings stay quiet.
 #define STB_IMAGE_IMPLEMENTATION
@@ -16,13 +17,6 @@
 #include <stb_image.h>
 
 namespace {
-
-// Susie result codes.
-constexpr int kNotImplemented = -1;
-constexpr int kCancelled = 1;
-constexpr int kUnknownFormat = 2;
-constexpr int kOutOfMemory = 4;
-constexpr int kReadError = 6;
 
 // The file opened at the picture's offset; closed on every way out.
 class PictureFile {

@@ -13,15 +13,9 @@
 #include "tests/plugins/FixtureFormat.h"
 #include "tests/plugins/HeadRecorder.h"
 #include "tests/plugins/PluginInfo.h"
+#include "tests/plugins/ResultCodes.h"
 
 namespace {
-
-// Susie result codes.
-constexpr int kNotImplemented = -1;
-constexpr int kCancelled = 1;
-constexpr int kUnknownFormat = 2;
-constexpr int kOutOfMemory = 4;
-constexpr int kReadError = 6;
 
 const char kInfoText[] = "fixture info";
 

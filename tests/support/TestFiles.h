@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh directory under the temp folder, removed with everything in it
 // when the object goes away. `path` has no trailing backslash.
@@ -27,6 +28,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path, bool* ok = nullptr);
 
 bool FileExists(const std::string& path);
+
+// The names in a directory, without "." and "..".
+std::vector<std::string> ListDirectory(const std::string& dir);
 
 void RemoveTree(const std::string& path);
 

@@ -82,23 +82,6 @@ uint32_t U32(const std::string& bytes, size_t at)
     return value;
 }
 
-std::vector<std::string> FilesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        } while (FindNextFileA(find, &entry));
-        FindClose(find);
-    }
-    return names;
-}
-
 typedef void(WINAPI* LastHandles)(HLOCAL* info, HLOCAL* pixels, HLOCAL* text);
 typedef int(WINAPI* CallCount)();
 
@@ -156,7 +139,7 @@ TEST(SaveAsBitmap, WritesHeaderInfoAndRows)
         EXPECT_EQ(file.substr(14, c.offBits - 14), InfoBlock(c.picture)) << c.what;
         EXPECT_EQ(file.substr(c.offBits), Pattern(c.picture.pixelBytes, 2).substr(0, c.rowBytes * rows))
             << c.what;
-        EXPECT_EQ(FilesIn(dir.path).size(), 2u) << c.what;  // in.tdat and convert.bmp, nothing left over
+        EXPECT_EQ(ListDirectory(dir.path).size(), 2u) << c.what;  // in.tdat and convert.bmp, nothing left over
     }
 }
 
@@ -232,7 +215,7 @@ TEST(SaveAsBitmap, FailuresLeaveTheTargetAsItWas)
         EXPECT_EQ(converter.Plugin()->SaveAsBitmap((dir / "in.tdat").c_str(), target.c_str()), c.expected)
             << c.what;
         EXPECT_EQ(ReadBytes(target), before) << c.what;
-        EXPECT_EQ(FilesIn(dir.path).size(), 2u) << c.what;
+        EXPECT_EQ(ListDirectory(dir.path).size(), 2u) << c.what;
     }
 
     WriteBytes(dir / "plain.txt", "not a picture");
@@ -278,7 +261,7 @@ TEST(SaveAsBitmap, TargetThatCannotBeWritten)
 
     EXPECT_EQ(converter.Plugin()->SaveAsBitmap(source.c_str(), nullptr), -1);
     // in.tdat, adir.bmp, readonly.bmp, held.bmp: no temporary file is left.
-    EXPECT_EQ(FilesIn(dir.path).size(), 4u);
+    EXPECT_EQ(ListDirectory(dir.path).size(), 4u);
 }
 
 TEST(SaveAsBitmap, FailedWriteLeavesTheTargetAsItWas)
@@ -305,7 +288,7 @@ TEST(SaveAsBitmap, FailedWriteLeavesTheTargetAsItWas)
     Converter converter("tdat");
     EXPECT_EQ(converter.Plugin()->SaveAsBitmap((dir / "in.tdat").c_str(), target.c_str()), -1);
     EXPECT_EQ(ReadBytes(target), "the previous wallpaper");
-    EXPECT_EQ(FilesIn(dir.path).size(), 2u);  // no partial file left beside it
+    EXPECT_EQ(ListDirectory(dir.path).size(), 2u);  // no partial file left beside it
 }
 
 TEST(SaveAsBitmap, RealPngAndJpegThroughTheDecoder)
