@@ -1,5 +1,7 @@
 #include "susie/SusiePlugin.h"
 
+#include "susie/FileHead.h"
+
 namespace {
 
 template <typename Entry>
@@ -49,14 +51,17 @@ int CSusiePlugin::IsSupportedFile(const char* filePath)
     if (isSupported == nullptr || filePath == nullptr) {
         return 0;
     }
-    BYTE head[kSusieHeadSize] = {};
-    HANDLE file = CreateFileA(filePath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_READONLY,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    BYTE head[kSusieHeadSize];
+    if (ReadFileHead(filePath, head) == 0) {
         return 0;
     }
-    DWORD read = 0;
-    ReadFile(file, head, sizeof head, &read, nullptr);
-    CloseHandle(file);
+    return IsSupportedHead(filePath, head);
+}
+
+int CSusiePlugin::IsSupportedHead(const char* filePath, const BYTE* head)
+{
+    if (isSupported == nullptr || filePath == nullptr || head == nullptr) {
+        return 0;
+    }
     return isSupported(filePath, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(head))) != 0 ? 1 : 0;
 }

@@ -23,6 +23,10 @@ public:
     // has no IsSupported, the path is null or the file cannot be opened.
     int IsSupportedFile(const char* path);
 
+    // The same for a file whose head (kSusieHeadSize bytes, see
+    // ReadFileHead) the caller has read already. 0 when `head` is null.
+    int IsSupportedHead(const char* path, const BYTE* head);
+
     // Decodes `source` through the plug-in and writes it as a BMP file at
     // `target`. Returns 0 when written; -1 when the plug-in cannot decode it
     // (no GetPicture, source rejected, output that does not hold what its

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "susie/FileHead.h"
+
 CSusiePluginManager::CSusiePluginManager() = default;
 
 CSusiePluginManager::~CSusiePluginManager()
@@ -41,8 +43,18 @@ CSusiePlugin* CSusiePluginManager::GetAt(int index)
 
 CSusiePlugin* CSusiePluginManager::FindSupported(const char* path)
 {
+    // One read serves every plug-in; a file that cannot be opened reaches none.
+    BYTE head[kSusieHeadSize];
+    if (plugins.empty() || ReadFileHead(path, head) == 0) {
+        return nullptr;
+    }
+    return FindSupportedHead(path, head);
+}
+
+CSusiePlugin* CSusiePluginManager::FindSupportedHead(const char* path, const BYTE* head)
+{
     for (CSusiePlugin* plugin : plugins) {
-        if (plugin->IsSupportedFile(path) != 0) {
+        if (plugin->IsSupportedHead(path, head) != 0) {
             return plugin;
         }
     }

@@ -21,8 +21,12 @@ public:
     CSusiePlugin* GetAt(int index);
 
     // The first plug-in in load order that reads the file, or null; the
-    // plug-ins after it are not asked.
+    // plug-ins after it are not asked. The file's head is read once for all.
     CSusiePlugin* FindSupported(const char* path);
+
+    // The same for a file whose head the caller has read already (see
+    // ReadFileHead), so that the file is not opened once per plug-in.
+    CSusiePlugin* FindSupportedHead(const char* path, const BYTE* head);
 
     // Deletes every plug-in, unloading its module.
     void Clear();

@@ -1,0 +1,132 @@
+#include "app/ChangeRun.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "app/DesktopWallpaper.h"
+#include "app/RandomDraw.h"
+#include "app/WallpaperChoice.h"
+#include "app/WallpaperList.h"
+#include "susie/ExtensionList.h"
+#include "susie/SusiePluginManager.h"
+#include "util/DirectoryWalk.h"
+#include "util/MultibyteText.h"
+
+namespace {
+
+constexpr int kWalkDepth = 5;
+const char kConvertedName[] = "convert.bmp";
+
+const char kNoDirectory[] =
+    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
+const char kNotDirectory[] = "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
+const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
+const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
+const char kNoneListed[] =
+    "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
+    "また、設定画面を開いて設定を見直して下さい";
+const char kNoneConverted[] = "壁紙を変換出来ませんでした\r\n設定出来る壁紙が存在しないため、変更せず終了します";
+
+void ShowError(const char* text)
+{
+    MessageBoxA(nullptr, text, "ERROR", MB_ICONERROR);
+}
+
+// Loads every plug-in under `pluginDir` into a new manager and extends
+// `extList` with their extensions. Returns the manager, or null when it
+// could not be created; running out of memory later keeps what was loaded.
+CSusiePluginManager* LoadPlugins(const char* pluginDir, char* extList)
+{
+    CSusiePluginManager* manager = nullptr;
+    try {
+        manager = new CSusiePluginManager;
+        EnumFiles(pluginDir, "spi", kWalkDepth, AddPlugin, manager);
+        MakeExtensionList(extList, manager);
+    } catch (const std::bad_alloc&) {
+        MessageBoxA(nullptr, kNoManager, "ERROR", MB_OK);
+    }
+    return manager;
+}
+
+// Writes `moduleDir`\convert.bmp into `out`. Returns 0 when that path would
+// exceed 260 characters.
+int MakeConvertedPath(const char* moduleDir, char* out)
+{
+    const int length = CopyPath(moduleDir, out);
+    const bool separator = EndsWithSeparator(out);
+    if (length + (separator ? 0 : 1) + lstrlenA(kConvertedName) > kMaxPathChars) {
+        return 0;
+    }
+    if (!separator) {
+        lstrcatA(out, "\\");
+    }
+    lstrcatA(out, kConvertedName);
+    return 1;
+}
+
+// Draws candidates until one can be set and sets it. A candidate that a
+// plug-in reads but cannot convert is dropped and another one drawn, so the
+// wallpaper never names a missing or stale convert.bmp.
+void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusiePluginManager* manager)
+{
+    char current[kPathBufferSize] = {};
+    GetCurrentWallpaper(current);
+    bool seeded = false;
+    bool conversionFailed = false;
+    for (;;) {
+        if (!seeded && GetWallpaperCount() >= 2) {
+            SeedRandom(GetTickCount());
+            seeded = true;
+        }
+        const int index = ChooseWallpaper(current);
+        if (index < 0) {
+            ShowError(conversionFailed ? kNoneConverted : kOnlyCurrent);
+            return;
+        }
+        char chosen[kPathBufferSize];
+        lstrcpynA(chosen, GetWallpaperAt(index), kPathBufferSize);
+        CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
+        if (plugin != nullptr) {
+            char converted[kPathBufferSize];
+            if (MakeConvertedPath(moduleDir, converted) == 0 || plugin->SaveAsBitmap(chosen, converted) != 0) {
+                RemoveWallpaperAt(index);
+                conversionFailed = true;
+                continue;
+            }
+            lstrcpyA(chosen, converted);
+        }
+        SetWallpaper(chosen, option->save);
+        return;
+    }
+}
+
+}  // namespace
+
+int ChangeWallpaper(const OptionData* option, const char* moduleDir)
+{
+    if (option->dir[0] == '\0') {
+        ShowError(kNoDirectory);
+        return 0;
+    }
+    const DWORD attributes = GetFileAttributesA(option->dir);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ShowError(kNotDirectory);
+        return 0;
+    }
+    char extList[kPathBufferSize] = "bmp;";
+    CSusiePluginManager* manager = nullptr;
+    if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
+        manager = LoadPlugins(option->plugin, extList);
+    }
+    g_matchSize = option->size;
+    EnumFiles(option->dir, extList, kWalkDepth, AddWallpaper, manager);
+    if (GetWallpaperCount() == 0) {
+        ShowError(kNoneListed);
+    } else {
+        SetRandomWallpaper(option, moduleDir, manager);
+    }
+    delete manager;
+    ClearWallpaperList();
+    return 0;
+}

@@ -1,0 +1,13 @@
+// One change of the desktop wallpaper, from the settings to the release of
+// everything the run loaded.
+#pragma once
+
+#include "settings/OptionData.h"
+
+// Picks a picture at random from the tree under option->dir that differs
+// from the current wallpaper, converts it through a Susie plug-in into
+// convert.bmp in `moduleDir` when one reads it, and makes it the wallpaper.
+// Problems are shown in message boxes without owner. `option` is only read.
+// The list of candidates is empty and every plug-in unloaded when it
+// returns. Not reentrant. Returns 0.
+int ChangeWallpaper(const OptionData* option, const char* moduleDir);

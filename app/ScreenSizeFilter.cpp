@@ -1,0 +1,92 @@
+#include "app/ScreenSizeFilter.h"
+
+#include <windows.h>
+
+#include "susie/FileHead.h"
+#include "susie/SusiePluginManager.h"
+
+namespace {
+
+constexpr WORD kBitmapMagic = 0x4D42;  // "BM"
+
+void GetDesktopSize(LONG* width, LONG* height)
+{
+    RECT rect = {};
+    GetClientRect(GetDesktopWindow(), &rect);
+    *width = rect.right;
+    *height = rect.bottom;
+}
+
+bool IsBitmapHead(const BYTE* head)
+{
+    BITMAPFILEHEADER file;
+    CopyMemory(&file, head, sizeof file);
+    return file.bfType == kBitmapMagic;
+}
+
+// Reads the information header as far as bfOffBits says it reaches: an
+// offset of 14 gives no header (and so size 0 x 0), one below 14 wraps round
+// and gives the whole 40 bytes.
+int BitmapHeadMatchesDesktop(const BYTE* head)
+{
+    BITMAPFILEHEADER file;
+    CopyMemory(&file, head, sizeof file);
+    DWORD infoBytes = file.bfOffBits - static_cast<DWORD>(sizeof file);
+    if (infoBytes > sizeof(BITMAPINFOHEADER)) {
+        infoBytes = sizeof(BITMAPINFOHEADER);
+    }
+    BITMAPINFOHEADER info = {};
+    CopyMemory(&info, head + sizeof file, infoBytes);
+    LONG width = 0;
+    LONG height = 0;
+    GetDesktopSize(&width, &height);
+    return (info.biWidth == width && info.biHeight == height) ? 1 : 0;
+}
+
+// Asks a plug-in that has accepted the file for the picture's size.
+int PictureMatchesDesktop(const char* path, CSusiePlugin* plugin)
+{
+    LONG width = 0;
+    LONG height = 0;
+    GetDesktopSize(&width, &height);
+    SusiePictureInfo info = {};
+    if (plugin->getPictureInfo != nullptr) {
+        plugin->getPictureInfo(path, 0, 0, &info);
+    }
+    ReleasePictureInfo(&info);
+    return (info.width == width && info.height == height) ? 1 : 0;
+}
+
+}  // namespace
+
+int IsDesktopSize(const char* path, CSusiePlugin* plugin)
+{
+    BYTE head[kSusieHeadSize];
+    if (path == nullptr || ReadFileHead(path, head) == 0) {
+        return 0;
+    }
+    if (IsBitmapHead(head)) {
+        return BitmapHeadMatchesDesktop(head);
+    }
+    if (plugin == nullptr || plugin->IsSupportedHead(path, head) == 0) {
+        return 0;
+    }
+    return PictureMatchesDesktop(path, plugin);
+}
+
+int MatchesDesktopSize(const char* path, CSusiePluginManager* manager)
+{
+    BYTE head[kSusieHeadSize];
+    if (path == nullptr || ReadFileHead(path, head) == 0) {
+        return 0;
+    }
+    // A bitmap is judged by its header, so no plug-in needs asking about it.
+    if (IsBitmapHead(head)) {
+        return BitmapHeadMatchesDesktop(head);
+    }
+    CSusiePlugin* plugin = manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr;
+    if (plugin == nullptr) {
+        return 0;
+    }
+    return PictureMatchesDesktop(path, plugin);
+}

@@ -1,0 +1,33 @@
+// The candidate list of a change run: the full paths of the pictures the
+// wallpaper walk found, each in heap memory that the list owns.
+#pragma once
+
+class CSusiePluginManager;
+
+// Non-zero: only pictures exactly as large as the desktop become candidates.
+// Set by the change run before its wallpaper walk.
+extern int g_matchSize;
+
+// Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
+// with one backslash and appends the path, unless it would exceed 260
+// characters or, with g_matchSize set, the picture is not the desktop's size
+// (see MatchesDesktopSize). Files that fail are skipped without a message.
+// Returns 1 when the path was appended.
+int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
+
+int GetWallpaperCount();
+
+// The path at `index` in walk order, or null outside 0..count-1.
+const char* GetWallpaperAt(int index);
+
+// Appends `path`, which must come from HeapAlloc(GetProcessHeap(), ...); the
+// list owns it from then on, and frees it itself when the list cannot grow.
+// Returns 1 when appended, 0 when not.
+int AddWallpaperPath(char* path);
+
+// Frees the path at `index` and closes the gap; later entries move up by
+// one. Does nothing outside 0..count-1.
+void RemoveWallpaperAt(int index);
+
+// Frees every path and empties the list; its storage is kept for the next run.
+void ClearWallpaperList();
