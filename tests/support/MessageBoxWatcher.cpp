@@ -17,8 +17,9 @@ BOOL CALLBACK ScanChild(HWND child, LPARAM param)
         return TRUE;
     }
     if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-        scan->hasIcon = true;
+        // A box without icon keeps its icon control, empty.
         scan->icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+        scan->hasIcon = scan->icon != nullptr;
     } else {
         char text[1024] = {};
         GetWindowTextA(child, text, sizeof text);

@@ -1,0 +1,348 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/ChangeRun.h"
+#include "app/WallpaperList.h"
+#include "tests/app/Pictures.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/TestFiles.h"
+#include "tests/susie/BuiltPlugins.h"
+
+// The next allocation on a thread that arms this fails, as when memory runs
+// out; other threads (the message box watcher's) are not affected.
+thread_local bool t_failNextAllocation = false;
+
+void* operator new(std::size_t size)
+{
+    if (t_failNextAllocation) {
+        t_failNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    void* block = std::malloc(size != 0 ? size : 1);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+const char kNoDirectory[] =
+    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
+const char kNotDirectory[] = "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
+const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
+const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
+const char kNoneListed[] =
+    "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
+    "また、設定画面を開いて設定を見直して下さい";
+const char kNoneConverted[] = "壁紙を変換出来ませんでした\r\n設定出来る壁紙が存在しないため、変更せず終了します";
+
+const char kBefore[] = "C:\\before.bmp";
+
+OptionData Options(const std::string& dir, const std::string& plugin = "", int size = 0, int save = 0,
+                   int bitmapOnly = 0)
+{
+    OptionData option = {};
+    lstrcpynA(option.dir, dir.c_str(), sizeof option.dir);
+    lstrcpynA(option.plugin, plugin.c_str(), sizeof option.plugin);
+    option.size = size;
+    option.save = save;
+    option.bitmapOnly = bitmapOnly;
+    return option;
+}
+
+// One change run, with every message box it shows recorded and dismissed.
+std::vector<SeenMessageBox> RunOnce(const OptionData& option, const std::string& moduleDir)
+{
+    MessageBoxWatcher watcher;
+    EXPECT_EQ(ChangeWallpaper(&option, moduleDir.c_str()), 0);
+    EXPECT_EQ(GetWallpaperCount(), 0) << "the candidate list outlived the run";
+    return watcher.Seen();
+}
+
+// Exactly one box, the run's own: caption ERROR, no owner, `text`.
+void ExpectOneRunMessage(const std::vector<SeenMessageBox>& seen, const std::string& text, bool errorIcon = true)
+{
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "ERROR");
+    EXPECT_EQ(seen[0].text, text) << Hex(seen[0].text);
+    EXPECT_FALSE(seen[0].owned);
+    EXPECT_EQ(seen[0].errorIcon, errorIcon);
+    EXPECT_EQ(seen[0].anyIcon, errorIcon);
+}
+
+// A plug-in folder whose walk would show a load error: a module that is no DLL.
+void MakeBrokenPluginDir(const std::string& dir)
+{
+    MakeDir(dir);
+    WriteBytes(dir + "\\broken.spi", "not a module");
+}
+
+LONG BitmapWidth(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) {
+        return -1;
+    }
+    return reinterpret_cast<const BITMAPINFOHEADER*>(bytes.data() + 14)->biWidth;
+}
+
+bool DecoderLoaded()
+{
+    return GetModuleHandleA("stbimage.spi") != nullptr;
+}
+
+}  // namespace
+
+TEST(ChangeWallpaper, MessagesThatEndTheRunLeaveTheWallpaper)
+{
+    TempDir dir("messages");
+    WriteBytes(dir / "file.bmp", BitmapHeaders(1024, 768));
+    MakeDir(dir / "empty");
+    MakeDir(dir / "small");
+    WriteBytes(dir / "small\\a.bmp", BitmapHeaders(1024, 767));
+    WriteBytes(dir / "small\\b.bmp", BitmapHeaders(800, 600));
+    MakeBrokenPluginDir(dir / "plugins");
+    const std::string plugins = dir / "plugins";
+
+    struct Case {
+        const char* name;
+        OptionData option;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no directory", Options("", plugins), kNoDirectory},
+        // The plug-in folder is not walked: its load error would show.
+        {"a file", Options(dir / "file.bmp", plugins), kNotDirectory},
+        {"no such path", Options(dir / "missing", plugins), kNotDirectory},
+        {"empty tree", Options(dir / "empty"), kNoneListed},
+        {"none of the desktop's size", Options(dir / "small", "", 1), kNoneListed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowWallpaper(kBefore);
+        ExpectOneRunMessage(RunOnce(c.option, dir.path), c.text);
+        EXPECT_EQ(CurrentWallpaper(), kBefore);
+    }
+    // The quotation marks of the second message are the full-width ones.
+    EXPECT_NE(std::string(kNotDirectory).find("\x81\x67\x83\x66"), std::string::npos);
+}
+
+TEST(ChangeWallpaper, OneCandidateIsTakenUnlessItIsTheCurrentWallpaper)
+{
+    TempDir dir("one");
+    WriteBytes(dir / "sea.bmp", BitmapHeaders(640, 480));
+    const OptionData option = Options(dir.path);
+
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(option, dir.path).empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "sea.bmp");
+
+    ExpectOneRunMessage(RunOnce(option, dir.path), kOnlyCurrent);
+    EXPECT_EQ(CurrentWallpaper(), dir / "sea.bmp");
+
+    // Another letter case names another picture.
+    std::string upper = dir / "SEA.BMP";
+    ShowWallpaper(upper);
+    EXPECT_TRUE(RunOnce(option, dir.path).empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "sea.bmp");
+}
+
+TEST(ChangeWallpaper, OfTwoTheOneNotCurrentIsChosenEveryTime)
+{
+    TempDir dir("two");
+    WriteBytes(dir / "a.bmp", BitmapHeaders(640, 480));
+    MakeDir(dir / "deeper");
+    WriteBytes(dir / "deeper\\b.bmp", BitmapHeaders(640, 480));
+    for (int run = 0; run < 6; ++run) {
+        const bool fromA = run % 2 == 0;
+        ShowWallpaper(fromA ? dir / "a.bmp" : dir / "deeper\\b.bmp");
+        EXPECT_TRUE(RunOnce(Options(dir.path), dir.path).empty());
+        EXPECT_EQ(CurrentWallpaper(), fromA ? dir / "deeper\\b.bmp" : dir / "a.bmp") << run;
+    }
+}
+
+TEST(ChangeWallpaper, SaveStoresTheWallpaperInTheRegistry)
+{
+    TempDir dir("save");
+    WriteBytes(dir / "a.bmp", BitmapHeaders(640, 480));
+    StoreWallpaper(kBefore);
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir.path, "", 0, 0), dir.path).empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "a.bmp");
+    EXPECT_EQ(StoredWallpaper(), kBefore);
+
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir.path, "", 0, 1), dir.path).empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "a.bmp");
+    EXPECT_EQ(StoredWallpaper(), dir / "a.bmp");
+}
+
+TEST(ChangeWallpaper, APictureAPluginReadsBecomesConvertBmp)
+{
+    TempDir dir("convert");
+    MakeDir(dir / "pictures");
+    MakeDir(dir / "plugins");
+    MakeDir(dir / "module");
+    WriteBytes(dir / "pictures\\photo.png", PngBytes(37, 21));
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+    const std::string converted = dir / "module\\convert.bmp";
+
+    ShowWallpaper(kBefore);
+    StoreWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins", 0, 1), dir / "module").empty());
+    EXPECT_EQ(CurrentWallpaper(), converted);
+    EXPECT_EQ(StoredWallpaper(), converted);
+    EXPECT_EQ(BitmapWidth(converted), 37);
+    EXPECT_FALSE(DecoderLoaded()) << "the run left its plug-in loaded";
+
+    // The same with the size filter on and a picture of the desktop's size:
+    // the decoder reports its size, then converts it.
+    WriteBytes(dir / "pictures\\photo.png", PngBytes(1024, 768));
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins", 1), dir / "module").empty());
+    EXPECT_EQ(CurrentWallpaper(), converted);
+    EXPECT_EQ(BitmapWidth(converted), 1024);
+    EXPECT_FALSE(DecoderLoaded());
+}
+
+TEST(ChangeWallpaper, ConvertBmpInADriveRootHasOneBackslash)
+{
+    TempDir dir("rootconvert");
+    MakeDir(dir / "plugins");
+    WriteBytes(dir / "photo.png", PngBytes(5, 3));
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+    const std::string converted = "C:\\convert.bmp";
+    DeleteFileA(converted.c_str());
+
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir.path, dir / "plugins"), "C:").empty());
+    EXPECT_EQ(CurrentWallpaper(), converted);
+    EXPECT_EQ(BitmapWidth(converted), 5);
+    DeleteFileA(converted.c_str());
+}
+
+TEST(ChangeWallpaper, APictureThatCannotBeConvertedIsNeverTheWallpaper)
+{
+    TempDir dir("corrupt");
+    MakeDir(dir / "pictures");
+    MakeDir(dir / "plugins");
+    // PNG signature and header, then nothing: the decoder accepts it and fails.
+    WriteBytes(dir / "pictures\\broken.png", PngBytes(64, 64).substr(0, 40));
+    WriteBytes(dir / "pictures\\good.png", PngBytes(9, 4));
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+    const std::string converted = dir / "convert.bmp";
+
+    // Whichever is drawn first, the good one ends up as the wallpaper.
+    for (int run = 0; run < 6; ++run) {
+        DeleteFileA(converted.c_str());
+        ShowWallpaper(kBefore);
+        EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path).empty()) << run;
+        EXPECT_EQ(CurrentWallpaper(), converted) << run;
+        EXPECT_EQ(BitmapWidth(converted), 9) << run;
+    }
+
+    // With nothing convertible the run says so and the wallpaper stays; the
+    // convert.bmp of the last run is not handed over as if it were new.
+    DeleteFileA((dir / "pictures\\good.png").c_str());
+    ShowWallpaper(kBefore);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    EXPECT_EQ(CurrentWallpaper(), kBefore);
+    EXPECT_EQ(BitmapWidth(converted), 9);
+
+    // A convertible candidate that is the current wallpaper leaves nothing.
+    WriteBytes(dir / "pictures\\next.bmp", BitmapHeaders(640, 480));
+    ShowWallpaper(dir / "pictures\\next.bmp");
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\next.bmp");
+    EXPECT_FALSE(DecoderLoaded());
+}
+
+TEST(ChangeWallpaper, WithoutPluginsOnlyBitmapsAreCandidates)
+{
+    TempDir dir("bitmaponly");
+    MakeDir(dir / "pictures");
+    WriteBytes(dir / "pictures\\photo.png", PngBytes(4, 4));
+    WriteBytes(dir / "pictures\\plain.bmp", BitmapHeaders(640, 480));
+    MakeBrokenPluginDir(dir / "plugins");
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+    MakeDir(dir / "noplugins");
+
+    struct Case {
+        const char* name;
+        OptionData option;
+    };
+    const Case cases[] = {
+        // No module is loaded: the broken one would show a load error.
+        {"bitmapOnly", Options(dir / "pictures", dir / "plugins", 0, 0, 1)},
+        {"no plug-in folder", Options(dir / "pictures")},
+        {"a plug-in folder without modules", Options(dir / "pictures", dir / "noplugins")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < 3; ++run) {
+            ShowWallpaper(kBefore);
+            EXPECT_TRUE(RunOnce(c.option, dir.path).empty());
+            EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\plain.bmp");
+        }
+    }
+    EXPECT_FALSE(FileExists(dir / "convert.bmp"));
+}
+
+TEST(ChangeWallpaper, AModuleThatDoesNotLoadIsReportedAndTheRunGoesOn)
+{
+    TempDir dir("loaderror");
+    MakeDir(dir / "pictures");
+    WriteBytes(dir / "pictures\\photo.png", PngBytes(6, 2));
+    MakeBrokenPluginDir(dir / "plugins");
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+
+    ShowWallpaper(kBefore);
+    const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Plugin - LoadError");
+    EXPECT_EQ(seen[0].text, dir / "plugins\\broken.spi");
+    EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+    EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 6);
+}
+
+TEST(ChangeWallpaper, NoMemoryForThePluginManagerMeansBitmapsOnly)
+{
+    TempDir dir("nomemory");
+    MakeDir(dir / "pictures");
+    WriteBytes(dir / "pictures\\photo.png", PngBytes(4, 4));
+    WriteBytes(dir / "pictures\\plain.bmp", BitmapHeaders(640, 480));
+    MakeDir(dir / "plugins");
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+
+    ShowWallpaper(kBefore);
+    std::vector<SeenMessageBox> seen;
+    {
+        MessageBoxWatcher watcher;
+        const OptionData option = Options(dir / "pictures", dir / "plugins");
+        // The manager is the run's first allocation.
+        t_failNextAllocation = true;
+        ChangeWallpaper(&option, dir.path.c_str());
+        t_failNextAllocation = false;
+        seen = watcher.Seen();
+    }
+    ExpectOneRunMessage(seen, kNoManager, false);
+    EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\plain.bmp");
+    EXPECT_EQ(GetWallpaperCount(), 0);
+}

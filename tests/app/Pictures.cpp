@@ -1,0 +1,90 @@
+#include "tests/app/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "stb_image_write.h"
+
+namespace {
+
+const char kDesktopKey[] = "Control Panel\\Desktop";
+
+void AppendBytes(void* context, void* data, int size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+}  // namespace
+
+std::string BitmapHeaders(LONG width, LONG height, DWORD offBits, size_t extra)
+{
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfSize = static_cast<DWORD>(sizeof file + sizeof(BITMAPINFOHEADER) + extra);
+    file.bfOffBits = offBits;
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(extra, '\0');
+    return bytes;
+}
+
+std::string PngBytes(int width, int height, unsigned rgb)
+{
+    std::string pixels;
+    for (int i = 0; i < width * height; ++i) {
+        pixels += static_cast<char>((rgb >> 16) & 0xFF);
+        pixels += static_cast<char>((rgb >> 8) & 0xFF);
+        pixels += static_cast<char>(rgb & 0xFF);
+    }
+    std::string png;
+    EXPECT_NE(stbi_write_png_to_func(AppendBytes, &png, width, height, 3, pixels.data(), width * 3), 0);
+    return png;
+}
+
+std::string CurrentWallpaper()
+{
+    char path[MAX_PATH + 1] = {};
+    SystemParametersInfoA(SPI_GETDESKWALLPAPER, sizeof path, path, 0);
+    return path;
+}
+
+void ShowWallpaper(const std::string& path)
+{
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path.c_str()), 0));
+    ASSERT_EQ(CurrentWallpaper(), path);
+}
+
+std::string StoredWallpaper()
+{
+    char value[MAX_PATH + 1] = {};
+    DWORD size = sizeof value - 1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return "";
+    }
+    if (RegQueryValueExA(key, "Wallpaper", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
+        ERROR_SUCCESS) {
+        value[0] = '\0';
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void StoreWallpaper(const std::string& path)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>(path.size() + 1));
+    RegCloseKey(key);
+}

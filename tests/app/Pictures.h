@@ -1,0 +1,26 @@
+// Picture files for the change-run tests, and what the desktop shows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// A BMP file's two headers (54 bytes) declaring `width` x `height` at 24 bits,
+// with `offBits` as bfOffBits, followed by `extra` zero bytes. No pixels are
+// needed: the screen-size filter reads only the headers.
+std::string BitmapHeaders(LONG width, LONG height, DWORD offBits = 54, size_t extra = 0);
+
+// A real PNG of `width` x `height`, every pixel `rgb` (0xRRGGBB).
+std::string PngBytes(int width, int height, unsigned rgb = 0x3366CC);
+
+// The desktop setting, as SPI_GETDESKWALLPAPER gives it.
+std::string CurrentWallpaper();
+
+// Sets the desktop setting without storing it; fails the test on error.
+void ShowWallpaper(const std::string& path);
+
+// The Wallpaper value stored under HKCU\Control Panel\Desktop, or "" when none.
+std::string StoredWallpaper();
+
+// Stores `path` as that value.
+void StoreWallpaper(const std::string& path);

@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ScreenSizeFilter.h"
+#include "susie/SusiePluginManager.h"
+#include "tests/app/Pictures.h"
+#include "tests/support/TestFiles.h"
+#include "tests/susie/BuiltPlugins.h"
+
+namespace {
+
+// The tables below are written for the test display's screen.
+void ExpectDesktop1024x768()
+{
+    RECT rect = {};
+    ASSERT_TRUE(GetClientRect(GetDesktopWindow(), &rect));
+    ASSERT_EQ(rect.right, 1024);
+    ASSERT_EQ(rect.bottom, 768);
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    int expected;
+};
+
+}  // namespace
+
+TEST(IsDesktopSize, BitmapsAreJudgedByTheirOwnHeader)
+{
+    ExpectDesktop1024x768();
+    TempDir dir("bmpsize");
+    std::string shortFile = BitmapHeaders(1024, 768).substr(0, 20);
+    const Case cases[] = {
+        {"exact.bmp", BitmapHeaders(1024, 768), 1},
+        {"one-short.bmp", BitmapHeaders(1024, 767), 0},
+        {"turned.bmp", BitmapHeaders(768, 1024), 0},
+        {"top-down.bmp", BitmapHeaders(1024, -768), 0},
+        // A colour table after the header changes nothing.
+        {"palette.bmp", BitmapHeaders(1024, 768, 1078, 1024), 1},
+        // An offset below 14 wraps round and still reads the whole header.
+        {"low-offset.bmp", BitmapHeaders(1024, 768, 10), 1},
+        // An offset of 14 leaves no header to read: size 0 x 0.
+        {"no-header.bmp", BitmapHeaders(1024, 768, 14), 0},
+        // The first two bytes decide, not the name.
+        {"photo.jpg", BitmapHeaders(1024, 768), 1},
+        {"short.bmp", shortFile, 0},
+        {"empty.bmp", "", 0},
+    };
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
+    for (const Case& c : cases) {
+        const std::string path = dir / c.name;
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(IsDesktopSize(path.c_str(), nullptr), c.expected) << c.name;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), nullptr), c.expected) << c.name;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager), c.expected) << c.name;
+    }
+    EXPECT_EQ(IsDesktopSize(nullptr, nullptr), 0);
+    EXPECT_EQ(IsDesktopSize((dir / "missing.bmp").c_str(), nullptr), 0);
+}
+
+TEST(IsDesktopSize, OtherPicturesNeedAPluginThatReadsThem)
+{
+    ExpectDesktop1024x768();
+    TempDir dir("pngsize");
+    const std::string exact = dir / "exact.png";
+    const std::string small = dir / "small.png";
+    WriteBytes(exact, PngBytes(1024, 768));
+    WriteBytes(small, PngBytes(1024, 767));
+
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(BuiltPlugin("filter_png").c_str()), 1);  // reads nothing
+    ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
+    CSusiePlugin* decoder = manager.GetAt(1);
+
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), decoder), 1);
+    EXPECT_EQ(IsDesktopSize(small.c_str(), decoder), 0);
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), nullptr), 0);
+    // A plug-in that does not read the file is not asked for its size.
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), manager.GetAt(0)), 0);
+
+    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), &manager), 1);
+    EXPECT_EQ(MatchesDesktopSize(small.c_str(), &manager), 0);
+    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), nullptr), 0);
+
+    // A PNG whose header is intact but whose size cannot be read.
+    const std::string broken = dir / "broken.png";
+    WriteBytes(broken, PngBytes(1024, 768).substr(0, 12));
+    EXPECT_EQ(IsDesktopSize(broken.c_str(), decoder), 0);
+    EXPECT_EQ(MatchesDesktopSize(broken.c_str(), &manager), 0);
+}
+
+TEST(IsDesktopSize, AFileHeldOpenByAnotherProgramIsOut)
+{
+    ExpectDesktop1024x768();
+    TempDir dir("heldsize");
+    const std::string bmp = dir / "held.bmp";
+    const std::string png = dir / "held.png";
+    WriteBytes(bmp, BitmapHeaders(1024, 768));
+    WriteBytes(png, PngBytes(1024, 768));
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
+    ASSERT_EQ(IsDesktopSize(bmp.c_str(), nullptr), 1);
+    ASSERT_EQ(MatchesDesktopSize(png.c_str(), &manager), 1);
+
+    for (const std::string& path : {bmp, png}) {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(IsDesktopSize(path.c_str(), manager.GetAt(0)), 0) << path;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager), 0) << path;
+        CloseHandle(held);
+    }
+}
