@@ -49,22 +49,6 @@ CSusiePluginManager* LoadPlugins(const char* pluginDir, char* extList)
     return manager;
 }
 
-// Writes `moduleDir`\convert.bmp into `out`. Returns 0 when that path would
-// exceed 260 characters.
-int MakeConvertedPath(const char* moduleDir, char* out)
-{
-    const int length = CopyPath(moduleDir, out);
-    const bool separator = EndsWithSeparator(out);
-    if (length + (separator ? 0 : 1) + lstrlenA(kConvertedName) > kMaxPathChars) {
-        return 0;
-    }
-    if (!separator) {
-        lstrcatA(out, "\\");
-    }
-    lstrcatA(out, kConvertedName);
-    return 1;
-}
-
 // Draws candidates until one can be set and sets it. A candidate that a
 // plug-in reads but cannot convert is dropped and another one drawn, so the
 // wallpaper never names a missing or stale convert.bmp.
@@ -89,7 +73,8 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
         CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
         if (plugin != nullptr) {
             char converted[kPathBufferSize];
-            if (MakeConvertedPath(moduleDir, converted) == 0 || plugin->SaveAsBitmap(chosen, converted) != 0) {
+            if (JoinPath(moduleDir, kConvertedName, converted) == 0 ||
+                plugin->SaveAsBitmap(chosen, converted) != 0) {
                 RemoveWallpaperAt(index);
                 conversionFailed = true;
                 continue;

@@ -57,36 +57,34 @@ int PictureMatchesDesktop(const char* path, CSusiePlugin* plugin)
     return (info.width == width && info.height == height) ? 1 : 0;
 }
 
+// Reads the file's head once; a bitmap is judged by its header, any other
+// picture through the plug-in that `accepting` picks for that head.
+template <typename PickPlugin>
+int JudgeFile(const char* path, PickPlugin accepting)
+{
+    BYTE head[kSusieHeadSize];
+    if (path == nullptr || ReadFileHead(path, head) == 0) {
+        return 0;
+    }
+    if (IsBitmapHead(head)) {
+        return BitmapHeadMatchesDesktop(head);
+    }
+    CSusiePlugin* plugin = accepting(head);
+    return plugin != nullptr ? PictureMatchesDesktop(path, plugin) : 0;
+}
+
 }  // namespace
 
 int IsDesktopSize(const char* path, CSusiePlugin* plugin)
 {
-    BYTE head[kSusieHeadSize];
-    if (path == nullptr || ReadFileHead(path, head) == 0) {
-        return 0;
-    }
-    if (IsBitmapHead(head)) {
-        return BitmapHeadMatchesDesktop(head);
-    }
-    if (plugin == nullptr || plugin->IsSupportedHead(path, head) == 0) {
-        return 0;
-    }
-    return PictureMatchesDesktop(path, plugin);
+    return JudgeFile(path, [&](const BYTE* head) {
+        return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
+    });
 }
 
 int MatchesDesktopSize(const char* path, CSusiePluginManager* manager)
 {
-    BYTE head[kSusieHeadSize];
-    if (path == nullptr || ReadFileHead(path, head) == 0) {
-        return 0;
-    }
-    // A bitmap is judged by its header, so no plug-in needs asking about it.
-    if (IsBitmapHead(head)) {
-        return BitmapHeadMatchesDesktop(head);
-    }
-    CSusiePlugin* plugin = manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr;
-    if (plugin == nullptr) {
-        return 0;
-    }
-    return PictureMatchesDesktop(path, plugin);
+    return JudgeFile(path, [&](const BYTE* head) {
+        return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr;
+    });
 }

@@ -15,21 +15,11 @@ std::vector<char*> g_wallpaperList;
 
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager)
 {
-    if (dir == nullptr || fileName == nullptr) {
-        return 0;
-    }
     char path[kPathBufferSize];
-    const int dirLength = CopyPath(dir, path);
-    // Judged by character: a directory named 表 ends in the byte 0x5C.
-    const bool separator = EndsWithSeparator(path);
     // A longer path would be cut when chosen and then name another file.
-    if (dirLength + (separator ? 0 : 1) + lstrlenA(fileName) > kMaxPathChars) {
+    if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    if (!separator) {
-        lstrcatA(path, "\\");
-    }
-    lstrcatA(path, fileName);
     if (g_matchSize != 0 && MatchesDesktopSize(path, manager) == 0) {
         return 0;
     }

@@ -75,17 +75,10 @@ int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manage
         return 0;
     }
     char path[kPathBufferSize];
-    const int dirLength = CopyPath(dir, path);
-    // Judged by character: a directory named 表 ends in the byte 0x5C.
-    const bool separator = EndsWithSeparator(path);
     // A longer path would be cut and then name another file.
-    if (dirLength + (separator ? 0 : 1) + lstrlenA(fileName) > kMaxPathChars) {
+    if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    if (!separator) {
-        lstrcatA(path, "\\");
-    }
-    lstrcatA(path, fileName);
     if (manager->Add(path) == 0) {
         MessageBoxA(nullptr, path, "Plugin - LoadError", MB_ICONERROR);
         return 0;

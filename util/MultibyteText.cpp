@@ -87,3 +87,20 @@ void MbsToLower(char* s)
         ++i;
     }
 }
+
+int JoinPath(const char* dir, const char* name, char* out)
+{
+    if (dir == nullptr || name == nullptr || out == nullptr) {
+        return 0;
+    }
+    const bool separator = EndsWithSeparator(dir);
+    if (lstrlenA(dir) + (separator ? 0 : 1) + lstrlenA(name) > kMaxPathChars) {
+        return 0;
+    }
+    lstrcpyA(out, dir);
+    if (!separator) {
+        lstrcatA(out, "\\");
+    }
+    lstrcatA(out, name);
+    return 1;
+}

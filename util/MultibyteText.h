@@ -26,6 +26,12 @@ int CopyPath(const char* src, char* dst);
 // the two-byte rule: in "C:\\" it is, in the bytes 43 3A 5C 95 5C it is not.
 bool EndsWithSeparator(const char* s);
 
+// Writes `dir`, a '\' unless `dir` already ends in one (see
+// EndsWithSeparator), and `name` into `out` (a path buffer). Returns 1; 0 when
+// a pointer is null or the joined path would exceed kMaxPathChars, and `out`
+// is then not written: a path cut short would name another file.
+int JoinPath(const char* dir, const char* name, char* out);
+
 // Lowercases 'A'-'Z' in place; two-byte characters and every other byte are
 // left as they are. A null `s` is ignored.
 void MbsToLower(char* s);

@@ -66,6 +66,41 @@ TEST(EndsWithSeparator, JudgedByCharacter)
     EXPECT_FALSE(EndsWithSeparator(nullptr));
 }
 
+TEST(JoinPath, OneSeparatorAndNothingCutShort)
+{
+    const std::string dir200 = "C:\\" + std::string(197, 'd');  // 200 characters
+    struct Case {
+        std::string dir;
+        std::string name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Pics", "a.bmp", "C:\\Pics\\a.bmp"},
+        {"C:\\", "a.bmp", "C:\\a.bmp"},
+        {"C:", "convert.bmp", "C:\\convert.bmp"},
+        {"C:\\\x95\x5C", "a.bmp", "C:\\\x95\x5C\\a.bmp"},  // 表 ends in 0x5C
+        {"", "a.bmp", "\\a.bmp"},
+    };
+    for (const Case& c : cases) {
+        char out[kPathBufferSize] = "untouched";
+        EXPECT_EQ(JoinPath(c.dir.c_str(), c.name.c_str(), out), 1) << Hex(c.dir);
+        EXPECT_EQ(std::string(out), c.expected) << Hex(c.dir);
+    }
+    // The length edge, with and without a separator to add: 200 + 1 + 59 = 260.
+    char out[kPathBufferSize] = "untouched";
+    EXPECT_EQ(JoinPath(dir200.c_str(), std::string(59, 'n').c_str(), out), 1);
+    EXPECT_EQ(std::string(out).size(), 260u);
+    std::strcpy(out, "untouched");
+    EXPECT_EQ(JoinPath(dir200.c_str(), std::string(60, 'n').c_str(), out), 0);
+    EXPECT_EQ(JoinPath((dir200 + "\\").c_str(), std::string(59, 'n').c_str(), out), 1);
+    std::strcpy(out, "untouched");
+    EXPECT_EQ(JoinPath((dir200 + "\\").c_str(), std::string(60, 'n').c_str(), out), 0);
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_EQ(JoinPath(nullptr, "a", out), 0);
+    EXPECT_EQ(JoinPath("C:", nullptr, out), 0);
+    EXPECT_EQ(JoinPath("C:", "a", nullptr), 0);
+}
+
 TEST(CopyPath, CopiesAtMost260Bytes)
 {
     char dst[kPathBufferSize + 8];
