@@ -1,0 +1,44 @@
+// Start-up: the settings dialog on the first start or with Shift held, else
+// one change of the wallpaper.
+#include <windows.h>
+
+#include "app/ChangeRun.h"
+#include "settings/OptionData.h"
+#include "settings/OptionDialog.h"
+#include "settings/OptionFile.h"
+#include "settings/OptionPath.h"
+#include "util/ModuleDirectory.h"
+#include "util/MultibyteText.h"
+
+namespace {
+
+bool IsShiftDown()
+{
+    // The thread's key state knows only the key messages it has read, and a
+    // fresh process has read none; the asynchronous state sees the key itself.
+    return GetKeyState(VK_SHIFT) < 0 || GetAsyncKeyState(VK_SHIFT) < 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    char moduleDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir)) {
+        return 0;
+    }
+    // A directory too long for the option file's path counts as not found.
+    char iniPath[kPathBufferSize];
+    if (!MakeOptionPath(moduleDir, iniPath)) {
+        return 0;
+    }
+    SetCurrentDirectoryA(moduleDir);
+    if (GetFileAttributesA(iniPath) == INVALID_FILE_ATTRIBUTES || IsShiftDown()) {
+        DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+    } else {
+        OptionData option = {};
+        ReadOption(&option, iniPath);
+        ChangeWallpaper(&option, moduleDir);
+    }
+    return 0;
+}

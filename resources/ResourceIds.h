@@ -1,0 +1,13 @@
+// Ids of the settings dialog's controls, shared by the dialog template and
+// the code. The template itself is named by the string "IDD_OPTION_DIALOG".
+#pragma once
+
+#define IDC_CHANGE_NOW 3
+#define IDC_FORMATS 4
+#define IDC_BROWSE_WALLPAPER 5
+#define IDC_BROWSE_PLUGIN 6
+#define IDC_WALLPAPER_DIR 16
+#define IDC_PLUGIN_DIR 17
+#define IDC_MATCH_SIZE 32
+#define IDC_TEMPORARY 33
+#define IDC_BITMAP_ONLY 34

@@ -1,0 +1,16 @@
+// Picking a directory in the shell's folder browser.
+#pragma once
+
+#include <windows.h>
+
+// Shows the classic folder browser, modal to `owner`, with `title` above the
+// tree and `initialFolder` (may be null) selected when it names a folder.
+// Returns 1 when the user chose a folder of the file system; its path, cut
+// to 260 characters, is then in `out` (a path buffer of 261 bytes). Returns 0
+// on cancel or failure, leaving `out` untouched. `initialFolder` and `out`
+// may be the same buffer.
+int SelectFolder(HWND owner, const char* title, const char* initialFolder, char* out);
+
+// The browser's callback: on BFFM_INITIALIZED selects the folder whose path
+// `data` points to, unless it is null. Returns 0.
+int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM value, LPARAM data);

@@ -1,0 +1,197 @@
+#include "settings/OptionDialog.h"
+
+#include <new>
+
+#include "app/ChangeRun.h"
+#include "app/DesktopWallpaper.h"
+#include "resources/ResourceIds.h"
+#include "settings/FolderChooser.h"
+#include "settings/OptionFile.h"
+#include "settings/OptionPath.h"
+#include "susie/ExtensionList.h"
+#include "susie/SusiePluginManager.h"
+#include "util/DirectoryWalk.h"
+#include "util/ModuleDirectory.h"
+#include "util/MultibyteText.h"
+
+OptionData g_option;
+
+namespace {
+
+const char kErrorCaption[] = "ERROR";
+const char kNoModuleDirectory[] = "起動カレントディレクトリの取得に失敗しました";
+const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
+const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
+const char kFormatsCaption[] = "現在の対応形式";
+const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
+const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
+const char kDefaultPluginFolder[] = "C:\\";
+const int kWalkDepth = 5;
+
+HWND g_wallpaperDirEdit;
+HWND g_pluginDirEdit;
+
+void ShowError(HWND dialog, const char* text)
+{
+    MessageBoxA(dialog, text, kErrorCaption, MB_ICONERROR);
+}
+
+int IsChecked(HWND dialog, int id)
+{
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+}
+
+void ReadBack(HWND dialog)
+{
+    GetWindowTextA(g_wallpaperDirEdit, g_option.dir, kPathBufferSize);
+    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
+    g_option.size = IsChecked(dialog, IDC_MATCH_SIZE);
+    g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
+    g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
+}
+
+void InitDialog(HWND dialog)
+{
+    g_wallpaperDirEdit = GetDlgItem(dialog, IDC_WALLPAPER_DIR);
+    g_pluginDirEdit = GetDlgItem(dialog, IDC_PLUGIN_DIR);
+    char moduleDir[kPathBufferSize];
+    // A directory too long for the option file's path counts as not found.
+    if (!GetModuleDirectory(moduleDir) || !MakeOptionPath(moduleDir, g_iniPath)) {
+        ShowError(dialog, kNoModuleDirectory);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        return;
+    }
+    SetCurrentDirectoryA(moduleDir);
+    ZeroMemory(&g_option, sizeof g_option);
+    ReadOption(&g_option, g_iniPath);
+    SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
+    SetWindowTextA(g_pluginDirEdit, g_option.plugin);
+    CheckDlgButton(dialog, IDC_MATCH_SIZE, static_cast<UINT>(g_option.size));
+    CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
+}
+
+void Save(HWND dialog)
+{
+    ReadBack(dialog);
+    // The dialog stays open after a failed write, so nothing is lost unseen.
+    if (!WriteOption(&g_option)) {
+        ShowError(dialog, kSaveFailed);
+        return;
+    }
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+}
+
+void ChangeNow(HWND dialog)
+{
+    // The run is not reentrant, and its message boxes leave the dialog enabled.
+    HWND button = GetDlgItem(dialog, IDC_CHANGE_NOW);
+    EnableWindow(button, FALSE);
+    ReadBack(dialog);
+    char moduleDir[kPathBufferSize];
+    if (GetModuleDirectory(moduleDir)) {
+        ChangeWallpaper(&g_option, moduleDir);
+    } else {
+        ShowError(dialog, kNoModuleDirectory);
+    }
+    EnableWindow(button, TRUE);
+}
+
+void ShowFormats(HWND dialog)
+{
+    char formats[kPathBufferSize] = "bmp;";
+    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
+    if (g_option.plugin[0] != '\0') {
+        CSusiePluginManager* manager = nullptr;
+        try {
+            manager = new CSusiePluginManager;
+            EnumFiles(g_option.plugin, "spi", kWalkDepth, AddPlugin, manager);
+            MakeExtensionList(formats, manager);
+        } catch (const std::bad_alloc&) {
+            MessageBoxA(nullptr, kNoManager, kErrorCaption, MB_OK);
+        }
+        delete manager;
+    }
+    MessageBoxA(dialog, formats, kFormatsCaption, MB_OK);
+}
+
+void BrowseWallpaper(HWND dialog)
+{
+    GetWindowTextA(g_wallpaperDirEdit, g_option.dir, kPathBufferSize);
+    char current[kPathBufferSize] = {};
+    const char* initial = g_option.dir;
+    if (g_option.dir[0] == '\0') {
+        // The folder of the current wallpaper, with its trailing backslash.
+        GetCurrentWallpaper(current);
+        const int cut = FindLastSeparator(lstrlenA(current), current);
+        if (cut > 0) {
+            current[cut] = '\0';
+        }
+        initial = current;
+    }
+    if (SelectFolder(dialog, kWallpaperTitle, initial, g_option.dir)) {
+        SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
+    }
+}
+
+void BrowsePlugin(HWND dialog)
+{
+    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
+    const char* initial = g_option.plugin[0] != '\0' ? g_option.plugin : kDefaultPluginFolder;
+    if (SelectFolder(dialog, kPluginTitle, initial, g_option.plugin)) {
+        SetWindowTextA(g_pluginDirEdit, g_option.plugin);
+    }
+}
+
+// The check boxes are plain ones that do not toggle themselves. Other ids
+// that arrive here (the edit boxes' notifications) have no check state.
+void Toggle(HWND dialog, int id)
+{
+    CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == 0 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void Command(HWND dialog, int id)
+{
+    switch (id) {
+    case IDOK:
+        Save(dialog);
+        break;
+    case IDCANCEL:
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        break;
+    case IDC_CHANGE_NOW:
+        ChangeNow(dialog);
+        break;
+    case IDC_FORMATS:
+        ShowFormats(dialog);
+        break;
+    case IDC_BROWSE_WALLPAPER:
+        BrowseWallpaper(dialog);
+        break;
+    case IDC_BROWSE_PLUGIN:
+        BrowsePlugin(dialog);
+        break;
+    default:
+        Toggle(dialog, id);
+        break;
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_CLOSE:
+        EndDialog(dialog, 1);
+        return TRUE;
+    case WM_INITDIALOG:
+        InitDialog(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        Command(dialog, LOWORD(wParam));
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

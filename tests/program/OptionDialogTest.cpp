@@ -1,0 +1,288 @@
+// The settings dialog of the built program, driven through its controls.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "resources/ResourceIds.h"
+#include "tests/app/Pictures.h"
+#include "tests/program/DialogTable.h"
+#include "tests/program/ProgramDriver.h"
+#include "tests/program/SettingsWindow.h"
+#include "tests/support/TestFiles.h"
+#include "tests/susie/BuiltPlugins.h"
+
+namespace {
+
+const char kNoDirectory[] =
+    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
+const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
+const char kFormatsCaption[] = "現在の対応形式";
+
+// The file the dialog writes when none existed, for the example settings.
+const char kExampleFile[] =
+    "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n";
+
+// A message box of the dialog's process other than the dialog.
+BoxContents WaitForBox(const SettingsWindow& settings, HWND* box)
+{
+    *box = settings.run->WaitForOtherDialog(settings.dialog);
+    EXPECT_NE(*box, nullptr) << "no message box";
+    return *box != nullptr ? ReadBox(*box) : BoxContents();
+}
+
+void Dismiss(HWND box)
+{
+    PostClick(box, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message box stayed";
+}
+
+}  // namespace
+
+TEST(OptionDialog, ControlsShowTheOptionFile)
+{
+    struct Case {
+        const char* name;
+        const char* file;  // null: none
+        const char* dir;
+        const char* plugin;
+        bool matchSize, temporary, bitmapOnly;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, "", "", false, false, false},
+        {"save=0", "[OPTION]\r\ndir=C:\\壁紙\r\nplugin=C:\\spi\r\nsize=1\r\nsave=0\r\nbitmapOnly=0\r\n", "C:\\壁紙",
+         "C:\\spi", true, true, false},
+        {"bitmapOnly=1", "[OPTION]\r\ndir=C:\\a\r\nsize=0\r\nbitmapOnly=1\r\n", "C:\\a", "", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledProgram program("controls");
+        if (c.file != nullptr) {
+            WriteBytes(program.IniPath(), c.file);
+        }
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(TextOf(settings.dialog), kDialogCaption);
+
+        // Every control, in the template's order.
+        HWND child = GetWindow(settings.dialog, GW_CHILD);
+        for (const ControlSpec& expected : kControls) {
+            SCOPED_TRACE(expected.text);
+            ASSERT_NE(child, nullptr) << "missing controls";
+            char className[32] = {};
+            GetClassNameA(child, className, sizeof className);
+            EXPECT_EQ(GetDlgCtrlID(child), expected.id);
+            EXPECT_STRCASEEQ(className, expected.className);
+            if (expected.text[0] != '\0') {
+                EXPECT_EQ(TextOf(child), expected.text) << Hex(TextOf(child));
+            }
+            child = GetWindow(child, GW_HWNDNEXT);
+        }
+        EXPECT_EQ(child, nullptr) << "more controls than specified";
+
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), c.dir);
+        EXPECT_EQ(TextOf(settings.Item(IDC_PLUGIN_DIR)), c.plugin);
+        EXPECT_EQ(settings.Checked(IDC_MATCH_SIZE), c.matchSize);
+        EXPECT_EQ(settings.Checked(IDC_TEMPORARY), c.temporary);
+        EXPECT_EQ(settings.Checked(IDC_BITMAP_ONLY), c.bitmapOnly);
+        EXPECT_EQ(FocusOf(settings.dialog), settings.Item(IDC_WALLPAPER_DIR));
+
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+}
+
+TEST(OptionDialog, CheckBoxesToggleOnEveryClick)
+{
+    InstalledProgram program("toggle");
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    const int boxes[] = {IDC_MATCH_SIZE, IDC_TEMPORARY, IDC_BITMAP_ONLY};
+    for (int box : boxes) {
+        SCOPED_TRACE(box);
+        Click(settings.dialog, box);
+        for (int other : boxes) {
+            EXPECT_EQ(settings.Checked(other), other == box);
+        }
+        Click(settings.dialog, box);
+        EXPECT_FALSE(settings.Checked(box));
+    }
+    // Text changes in the edit boxes reach the same command path and change nothing.
+    SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "C:\\x");
+    SetTextOf(settings.Item(IDC_PLUGIN_DIR), "C:\\y");
+    EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "C:\\x");
+    EXPECT_EQ(TextOf(settings.Item(IDC_PLUGIN_DIR)), "C:\\y");
+    for (int box : boxes) {
+        EXPECT_FALSE(settings.Checked(box));
+    }
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
+}
+
+TEST(OptionDialog, SaveWritesTheFileAndCloses)
+{
+    InstalledProgram program("save");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "D:\\Pictures\\Wall");
+        SetTextOf(settings.Item(IDC_PLUGIN_DIR), "D:\\Tools\\spi");
+        Click(settings.dialog, IDC_MATCH_SIZE);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    const std::string saved = ReadBytes(program.IniPath());
+    EXPECT_EQ(saved, kExampleFile) << Hex(saved);
+
+    // Opened again it shows what was saved; the temporary box stores save=0.
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "D:\\Pictures\\Wall");
+        EXPECT_TRUE(settings.Checked(IDC_MATCH_SIZE));
+        EXPECT_FALSE(settings.Checked(IDC_TEMPORARY));
+        Click(settings.dialog, IDC_TEMPORARY);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    std::string expected = kExampleFile;
+    expected.replace(expected.find("save=1"), 6, "save=0");
+    EXPECT_EQ(ReadBytes(program.IniPath()), expected);
+}
+
+TEST(OptionDialog, EveryOtherWayOutLeavesTheFileAsItWas)
+{
+    const std::string file = "[OPTION]\r\ndir=C:\\pictures\r\nplugin=\r\nsize=0\r\nsave=1\r\nbitmapOnly=0\r\n";
+    struct Case {
+        const char* name;
+        void (*close)(HWND dialog, HWND focus);
+    };
+    const Case cases[] = {
+        {"close button", [](HWND dialog, HWND) { PostClick(dialog, IDCANCEL); }},
+        // The default button is the close button.
+        {"Enter in an edit box", [](HWND, HWND focus) { PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001); }},
+        {"Escape", [](HWND, HWND focus) { PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001); }},
+        {"close box", [](HWND dialog, HWND) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledProgram program("leave");
+        WriteBytes(program.IniPath(), file);
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "C:\\elsewhere");
+        SendMessageA(settings.Item(IDC_BITMAP_ONLY), BM_SETCHECK, BST_CHECKED, 0);
+        HWND focus = FocusOf(settings.dialog);
+        ASSERT_EQ(focus, settings.Item(IDC_WALLPAPER_DIR));
+        c.close(settings.dialog, focus);
+        settings.ExpectClosed();
+        EXPECT_EQ(ReadBytes(program.IniPath()), file);
+    }
+}
+
+TEST(OptionDialog, FormatsListBmpAndWhatThePluginsRead)
+{
+    InstalledProgram program("formats");
+    MakeDir(program.dir / "spi");
+    MakeDir(program.dir / "spi\\decoders");
+    CopyPlugin("stbimage", program.dir / "spi\\decoders", "stbimage.spi");
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    // The bitmap-only box plays no part in the list.
+    Click(settings.dialog, IDC_BITMAP_ONLY);
+
+    struct Case {
+        const char* name;
+        std::string pluginDir;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"no plug-in directory", "", "bmp;"},
+        {"a directory that does not exist", program.dir / "missing", "bmp;"},
+        {"a decoder two levels down", program.dir / "spi", "bmp;png;jpg;jpeg;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTextOf(settings.Item(IDC_PLUGIN_DIR), c.pluginDir);
+        PostClick(settings.dialog, IDC_FORMATS);
+        HWND box = nullptr;
+        const BoxContents contents = WaitForBox(settings, &box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(contents.caption, kFormatsCaption);
+        EXPECT_EQ(contents.text, c.list);
+        EXPECT_EQ(contents.owner, settings.dialog);
+        EXPECT_FALSE(contents.icon);
+        Dismiss(box);
+    }
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
+    EXPECT_FALSE(FileExists(program.IniPath()));
+}
+
+TEST(OptionDialog, ChangeNowRunsWithTheValuesOnScreen)
+{
+    InstalledProgram program("now");
+    MakeDir(program.dir / "pictures");
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(640, 480));
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    HWND button = settings.Item(IDC_CHANGE_NOW);
+
+    // Without a wallpaper directory: the run's own message, owned by no window.
+    PostClick(settings.dialog, IDC_CHANGE_NOW);
+    HWND box = nullptr;
+    const BoxContents contents = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(contents.caption, "ERROR");
+    EXPECT_EQ(contents.text, kNoDirectory);
+    EXPECT_EQ(contents.owner, nullptr);
+    EXPECT_TRUE(contents.icon);
+    EXPECT_FALSE(IsWindowEnabled(button)) << "a second run could start";
+    EXPECT_TRUE(IsWindowEnabled(settings.dialog));
+    Dismiss(box);
+    EXPECT_TRUE(settings.StaysOpen());
+    EXPECT_TRUE(IsWindowEnabled(button)) << "the button stayed disabled";
+
+    // With the directory typed in, and not saved.
+    ShowWallpaper("C:\\before.bmp");
+    SetTextOf(settings.Item(IDC_WALLPAPER_DIR), program.dir / "pictures");
+    Click(settings.dialog, IDC_CHANGE_NOW);
+    EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_TRUE(settings.Open());
+
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
+    EXPECT_FALSE(FileExists(program.IniPath())) << "the run wrote the option file";
+}
+
+TEST(OptionDialog, AFailedSaveIsReportedAndTheDialogStays)
+{
+    InstalledProgram program("savefail");
+    // A directory where the file should be: every write to it fails.
+    MakeDir(program.IniPath());
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "D:\\Pictures\\Wall");
+    SetTextOf(settings.Item(IDC_PLUGIN_DIR), "D:\\Tools\\spi");
+    Click(settings.dialog, IDC_MATCH_SIZE);
+
+    PostClick(settings.dialog, IDOK);
+    HWND box = nullptr;
+    const BoxContents contents = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(contents.caption, "ERROR");
+    EXPECT_EQ(contents.text, kSaveFailed) << Hex(contents.text);
+    EXPECT_EQ(contents.owner, settings.dialog);
+    EXPECT_TRUE(contents.icon);
+    Dismiss(box);
+    EXPECT_TRUE(settings.StaysOpen());
+
+    // The values are still on screen: once the file can be written, saving
+    // again stores them.
+    RemoveTree(program.IniPath());
+    Click(settings.dialog, IDOK);
+    settings.ExpectClosed();
+    EXPECT_EQ(ReadBytes(program.IniPath()), kExampleFile);
+}
