@@ -1,0 +1,232 @@
+// The settings dialog as a user sees it on the first start: the built
+// program on a Wine virtual desktop of its own, photographed and closed.
+// The picture stays in <build tree>\screenshots for review.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "tools/ScreenCapture.h"
+#include "tools/VirtualDesktop.h"
+#include "tools/WindowWait.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace {
+
+const char kDesktopName[] = "velmora-screenshot";
+const int kDesktopWidth = 1024;
+const int kDesktopHeight = 768;
+const char kCaption[] = "Velmora - Ver1.01";
+
+std::string BuildTreeDir()
+{
+    std::string dir = TestProgramDir();  // <tree>\tests\screenshot
+    for (int level = 0; level < 2; ++level) {
+        dir = dir.substr(0, dir.find_last_of('\\'));
+    }
+    return dir;
+}
+
+// The calling thread, and the programs it starts, on the virtual desktop
+// until the object goes away.
+class OnVirtualDesktop {
+public:
+    OnVirtualDesktop() : desktop_(EnterVirtualDesktop(kDesktopName, kDesktopWidth, kDesktopHeight, &previous_)) {}
+    ~OnVirtualDesktop()
+    {
+        if (desktop_ != nullptr) {
+            SetThreadDesktop(previous_);
+            CloseDesktop(desktop_);
+        }
+    }
+    OnVirtualDesktop(const OnVirtualDesktop&) = delete;
+    OnVirtualDesktop& operator=(const OnVirtualDesktop&) = delete;
+
+    bool entered() const { return desktop_ != nullptr; }
+
+private:
+    HDESK previous_ = nullptr;
+    HDESK desktop_;
+};
+
+// A program started on the virtual desktop; ended by force if the test
+// stops before it has ended by itself.
+class Program {
+public:
+    Program(const std::string& exe, const std::string& dir)
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::string desktop = kDesktopName;
+        startup.lpDesktop = &desktop[0];
+        std::string command = "\"" + exe + "\"";
+        started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                                  &startup, &process_) != FALSE;
+    }
+    ~Program()
+    {
+        if (started_) {
+            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process_.hProcess, 255);
+                WaitForSingleObject(process_.hProcess, 5000);
+            }
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return started_; }
+
+    // True when the program ended within `ms`, with its exit code in *code.
+    bool Ended(DWORD ms, DWORD* code) const
+    {
+        return WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0 &&
+               GetExitCodeProcess(process_.hProcess, code);
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION process_ = {};
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+
+    unsigned Pixel(int x, int y) const
+    {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        return static_cast<unsigned char>(rgb[at]) << 16 | static_cast<unsigned char>(rgb[at + 1]) << 8 |
+               static_cast<unsigned char>(rgb[at + 2]);
+    }
+};
+
+// Decodes a PNG written by SaveScreenAsPng; fails the test when it cannot.
+void LoadPng(const std::string& path, Picture* picture)
+{
+    int channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &picture->width, &picture->height, &channels, 3);
+    ASSERT_NE(data, nullptr) << path << ": " << stbi_failure_reason();
+    picture->rgb.assign(reinterpret_cast<const char*>(data),
+                        static_cast<size_t>(picture->width) * picture->height * 3);
+    stbi_image_free(data);
+}
+
+BOOL CALLBACK AddLabel(HWND child, LPARAM labels)
+{
+    char className[16] = {};
+    RECT rect = {};
+    if (GetClassNameA(child, className, sizeof className) > 0 && lstrcmpiA(className, "Static") == 0 &&
+        GetWindowTextLengthA(child) > 0 && IsWindowVisible(child) && GetWindowRect(child, &rect)) {
+        reinterpret_cast<std::vector<RECT>*>(labels)->push_back(rect);
+    }
+    return TRUE;
+}
+
+// Screen rectangles of the visible static texts of `dialog`.
+std::vector<RECT> LabelsOf(HWND dialog)
+{
+    std::vector<RECT> labels;
+    EnumChildWindows(dialog, AddLabel, reinterpret_cast<LPARAM>(&labels));
+    return labels;
+}
+
+void TakeScreenshot(const std::string& path, Picture* picture)
+{
+    ASSERT_TRUE(SaveScreenAsPng(path.c_str())) << path;
+    LoadPng(path, picture);
+}
+
+}  // namespace
+
+TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
+{
+    TempDir app("screenshot");
+    const std::string exe = app / "Velmora.exe";
+    const std::string built = BuildTreeDir() + "\\Velmora.exe";
+    ASSERT_TRUE(CopyFileA(built.c_str(), exe.c_str(), FALSE)) << built;
+    ASSERT_FALSE(FileExists(app / "option.ini"));
+    const std::string shots = BuildTreeDir() + "\\screenshots";
+    MakeDir(shots);
+
+    OnVirtualDesktop desktop;
+    ASSERT_TRUE(desktop.entered());
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), kDesktopWidth);
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), kDesktopHeight);
+
+    Program program(exe, app.path);
+    ASSERT_TRUE(program.started());
+    HWND dialog = WaitForShownWindow(kCaption, 30000);
+    ASSERT_NE(dialog, nullptr) << "no window \"" << kCaption << "\" was shown";
+    RECT frame = {};
+    ASSERT_TRUE(GetWindowRect(dialog, &frame));
+    const std::vector<RECT> labels = LabelsOf(dialog);
+    Picture shown;
+    TakeScreenshot(shots + "\\settings-dialog.png", &shown);
+
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(program.Ended(10000, &exitCode)) << "the program did not end when its dialog was closed";
+    EXPECT_EQ(exitCode, 0u);
+    ASSERT_TRUE(FinishPainting(GetDesktopWindow(), 10000));
+    // The same screen without the dialog, to tell the dialog from the desktop.
+    Picture after;
+    TakeScreenshot(shots + "\\settings-dialog-closed.png", &after);
+
+    ASSERT_EQ(shown.width, kDesktopWidth);
+    ASSERT_EQ(shown.height, kDesktopHeight);
+    ASSERT_EQ(after.width, kDesktopWidth);
+    ASSERT_EQ(after.height, kDesktopHeight);
+    ASSERT_TRUE(frame.left >= 0 && frame.top >= 0 && frame.left < frame.right && frame.top < frame.bottom &&
+                frame.right <= kDesktopWidth && frame.bottom <= kDesktopHeight)
+        << "the dialog is not on the screen: " << frame.left << "," << frame.top << " - " << frame.right << ","
+        << frame.bottom;
+
+    // Inside its frame the picture shows the dialog: many colours (face,
+    // fields, text, edges), none of it left once the dialog has gone. Outside
+    // the frame the desktop is the same in both pictures.
+    std::set<unsigned> colours;
+    long changedInside = 0;
+    long changedOutside = 0;
+    long inside = 0;
+    for (int y = 0; y < kDesktopHeight; ++y) {
+        for (int x = 0; x < kDesktopWidth; ++x) {
+            const bool within = x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom;
+            const bool changed = shown.Pixel(x, y) != after.Pixel(x, y);
+            if (within) {
+                ++inside;
+                colours.insert(shown.Pixel(x, y));
+                changedInside += changed ? 1 : 0;
+            } else {
+                changedOutside += changed ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GE(colours.size(), 8u) << "the dialog's area is nearly uniform";
+    EXPECT_GT(changedInside, inside / 2) << "the dialog's area looks the same without the dialog";
+    EXPECT_EQ(changedOutside, 0) << "pixels outside the dialog changed";
+
+    // Every label shows dark text on the dialog's light face; a label has no
+    // border, so its dark pixels are the glyphs.
+    ASSERT_FALSE(labels.empty());
+    for (const RECT& label : labels) {
+        long dark = 0;
+        for (int y = label.top; y < label.bottom; ++y) {
+            for (int x = label.left; x < label.right; ++x) {
+                const unsigned pixel = shown.Pixel(x, y);
+                dark += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 96 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 20) << "no text in the label at " << label.left << "," << label.top;
+    }
+}
