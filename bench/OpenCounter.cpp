@@ -1,0 +1,89 @@
+#include "bench/OpenCounter.h"
+
+#include <windows.h>
+
+#include <initializer_list>
+
+namespace {
+
+typedef LONG(WINAPI* NtCreateFileEntry)(HANDLE*, ACCESS_MASK, void*, void*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
+                                        ULONG, void*, ULONG);
+
+NtCreateFileEntry g_realNtCreateFile = nullptr;
+void** g_slot = nullptr;
+volatile LONG g_opens = 0;
+
+LONG WINAPI CountingNtCreateFile(HANDLE* handle, ACCESS_MASK access, void* attributes, void* status,
+                                 LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
+                                 ULONG options, void* extended, ULONG extendedLength)
+{
+    InterlockedIncrement(&g_opens);
+    return g_realNtCreateFile(handle, access, attributes, status, allocation, fileAttributes, share, disposition,
+                              options, extended, extendedLength);
+}
+
+// The import address slot of `module` that holds `target`, or null.
+void** FindImportSlot(HMODULE module, void* target)
+{
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) {
+        return nullptr;
+    }
+    for (const IMAGE_IMPORT_DESCRIPTOR* descriptor =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        for (void** slot = reinterpret_cast<void**>(base + descriptor->FirstThunk); *slot != nullptr; ++slot) {
+            if (*slot == target) {
+                return slot;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool WriteSlot(void** slot, void* value)
+{
+    DWORD protection = 0;
+    if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) {
+        return false;
+    }
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
+    return true;
+}
+
+}  // namespace
+
+int StartCountingOpens()
+{
+    void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtCreateFile"));
+    if (real == nullptr) {
+        return 0;
+    }
+    for (const char* name : {"kernelbase.dll", "kernel32.dll"}) {
+        HMODULE module = GetModuleHandleA(name);
+        void** slot = module != nullptr ? FindImportSlot(module, real) : nullptr;
+        if (slot != nullptr) {
+            g_realNtCreateFile = reinterpret_cast<NtCreateFileEntry>(real);
+            if (!WriteSlot(slot, reinterpret_cast<void*>(CountingNtCreateFile))) {
+                return 0;
+            }
+            g_slot = slot;
+            g_opens = 0;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+long StopCountingOpens()
+{
+    if (g_slot != nullptr) {
+        WriteSlot(g_slot, reinterpret_cast<void*>(g_realNtCreateFile));
+        g_slot = nullptr;
+    }
+    return g_opens;
+}
