@@ -24,6 +24,7 @@ const char kDesktopName[] = "velmora-screenshot";
 const int kDesktopWidth = 1024;
 const int kDesktopHeight = 768;
 const char kCaption[] = "Velmora - Ver1.01";
+const char kDesktopKey[] = "Control Panel\\Desktop";
 
 std::string BuildTreeDir()
 {
@@ -33,6 +34,54 @@ std::string BuildTreeDir()
     }
     return dir;
 }
+
+// No stored wallpaper while the object lives, the value before restored
+// afterwards. A virtual desktop paints the stored wallpaper when it starts,
+// and Wine's explorer crashes on the header-only bitmaps that other tests
+// leave there.
+class NoStoredWallpaper {
+public:
+    NoStoredWallpaper()
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &key, nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        char value[MAX_PATH + 1] = {};
+        DWORD size = sizeof value - 1;
+        DWORD type = 0;
+        had_ = RegQueryValueExA(key, "Wallpaper", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                   ERROR_SUCCESS &&
+               type == REG_SZ;
+        saved_ = had_ ? value : "";
+        cleared_ = RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~NoStoredWallpaper()
+    {
+        HKEY key = nullptr;
+        if (!cleared_ || RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+            return;
+        }
+        if (had_) {
+            RegSetValueExA(key, "Wallpaper", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_.c_str()),
+                           static_cast<DWORD>(saved_.size() + 1));
+        } else {
+            RegDeleteValueA(key, "Wallpaper");
+        }
+        RegCloseKey(key);
+    }
+    NoStoredWallpaper(const NoStoredWallpaper&) = delete;
+    NoStoredWallpaper& operator=(const NoStoredWallpaper&) = delete;
+
+    bool cleared() const { return cleared_; }
+
+private:
+    bool had_ = false;
+    bool cleared_ = false;
+    std::string saved_;
+};
 
 // The calling thread, and the programs it starts, on the virtual desktop
 // until the object goes away.
@@ -159,6 +208,8 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     const std::string shots = BuildTreeDir() + "\\screenshots";
     MakeDir(shots);
 
+    NoStoredWallpaper plainDesktop;
+    ASSERT_TRUE(plainDesktop.cleared());
     OnVirtualDesktop desktop;
     ASSERT_TRUE(desktop.entered());
     ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), kDesktopWidth);
