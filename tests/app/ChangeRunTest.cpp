@@ -108,9 +108,36 @@ bool DecoderLoaded()
     return GetModuleHandleA("stbimage.spi") != nullptr;
 }
 
+// A whole 8 x 6 bitmap, pixels included: a desktop started later paints the
+// stored wallpaper, and Wine's fails on a bitmap without its pixels.
+std::string SmallBitmap()
+{
+    return BitmapHeaders(8, 6, 54, 8 * 3 * 6);
+}
+
+// The desktop setting and its stored value are shared by every program in
+// the prefix; each test leaves them as it found them.
+class ChangeRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shown_ = CurrentWallpaper();
+        stored_ = StoredWallpaper();
+    }
+    void TearDown() override
+    {
+        SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(shown_.c_str()), 0);
+        StoreWallpaper(stored_);
+    }
+
+private:
+    std::string shown_;
+    std::string stored_;
+};
+
 }  // namespace
 
-TEST(ChangeWallpaper, MessagesThatEndTheRunLeaveTheWallpaper)
+TEST_F(ChangeRun, MessagesThatEndTheRunLeaveTheWallpaper)
 {
     TempDir dir("messages");
     WriteBytes(dir / "file.bmp", BitmapHeaders(1024, 768));
@@ -144,10 +171,10 @@ TEST(ChangeWallpaper, MessagesThatEndTheRunLeaveTheWallpaper)
     EXPECT_NE(std::string(kNotDirectory).find("\x81\x67\x83\x66"), std::string::npos);
 }
 
-TEST(ChangeWallpaper, OneCandidateIsTakenUnlessItIsTheCurrentWallpaper)
+TEST_F(ChangeRun, OneCandidateIsTakenUnlessItIsTheCurrentWallpaper)
 {
     TempDir dir("one");
-    WriteBytes(dir / "sea.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "sea.bmp", SmallBitmap());
     const OptionData option = Options(dir.path);
 
     ShowWallpaper(kBefore);
@@ -164,12 +191,12 @@ TEST(ChangeWallpaper, OneCandidateIsTakenUnlessItIsTheCurrentWallpaper)
     EXPECT_EQ(CurrentWallpaper(), dir / "sea.bmp");
 }
 
-TEST(ChangeWallpaper, OfTwoTheOneNotCurrentIsChosenEveryTime)
+TEST_F(ChangeRun, OfTwoTheOneNotCurrentIsChosenEveryTime)
 {
     TempDir dir("two");
-    WriteBytes(dir / "a.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "a.bmp", SmallBitmap());
     MakeDir(dir / "deeper");
-    WriteBytes(dir / "deeper\\b.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "deeper\\b.bmp", SmallBitmap());
     for (int run = 0; run < 6; ++run) {
         const bool fromA = run % 2 == 0;
         ShowWallpaper(fromA ? dir / "a.bmp" : dir / "deeper\\b.bmp");
@@ -178,10 +205,10 @@ TEST(ChangeWallpaper, OfTwoTheOneNotCurrentIsChosenEveryTime)
     }
 }
 
-TEST(ChangeWallpaper, SaveStoresTheWallpaperInTheRegistry)
+TEST_F(ChangeRun, SaveStoresTheWallpaperInTheRegistry)
 {
     TempDir dir("save");
-    WriteBytes(dir / "a.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "a.bmp", SmallBitmap());
     StoreWallpaper(kBefore);
     ShowWallpaper(kBefore);
     EXPECT_TRUE(RunOnce(Options(dir.path, "", 0, 0), dir.path).empty());
@@ -194,7 +221,7 @@ TEST(ChangeWallpaper, SaveStoresTheWallpaperInTheRegistry)
     EXPECT_EQ(StoredWallpaper(), dir / "a.bmp");
 }
 
-TEST(ChangeWallpaper, APictureAPluginReadsBecomesConvertBmp)
+TEST_F(ChangeRun, APictureAPluginReadsBecomesConvertBmp)
 {
     TempDir dir("convert");
     MakeDir(dir / "pictures");
@@ -222,7 +249,7 @@ TEST(ChangeWallpaper, APictureAPluginReadsBecomesConvertBmp)
     EXPECT_FALSE(DecoderLoaded());
 }
 
-TEST(ChangeWallpaper, ConvertBmpInADriveRootHasOneBackslash)
+TEST_F(ChangeRun, ConvertBmpInADriveRootHasOneBackslash)
 {
     TempDir dir("rootconvert");
     MakeDir(dir / "plugins");
@@ -238,7 +265,7 @@ TEST(ChangeWallpaper, ConvertBmpInADriveRootHasOneBackslash)
     DeleteFileA(converted.c_str());
 }
 
-TEST(ChangeWallpaper, APictureThatCannotBeConvertedIsNeverTheWallpaper)
+TEST_F(ChangeRun, APictureThatCannotBeConvertedIsNeverTheWallpaper)
 {
     TempDir dir("corrupt");
     MakeDir(dir / "pictures");
@@ -267,19 +294,19 @@ TEST(ChangeWallpaper, APictureThatCannotBeConvertedIsNeverTheWallpaper)
     EXPECT_EQ(BitmapWidth(converted), 9);
 
     // A convertible candidate that is the current wallpaper leaves nothing.
-    WriteBytes(dir / "pictures\\next.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "pictures\\next.bmp", SmallBitmap());
     ShowWallpaper(dir / "pictures\\next.bmp");
     ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
     EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\next.bmp");
     EXPECT_FALSE(DecoderLoaded());
 }
 
-TEST(ChangeWallpaper, WithoutPluginsOnlyBitmapsAreCandidates)
+TEST_F(ChangeRun, WithoutPluginsOnlyBitmapsAreCandidates)
 {
     TempDir dir("bitmaponly");
     MakeDir(dir / "pictures");
     WriteBytes(dir / "pictures\\photo.png", PngBytes(4, 4));
-    WriteBytes(dir / "pictures\\plain.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "pictures\\plain.bmp", SmallBitmap());
     MakeBrokenPluginDir(dir / "plugins");
     CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
     MakeDir(dir / "noplugins");
@@ -305,7 +332,7 @@ TEST(ChangeWallpaper, WithoutPluginsOnlyBitmapsAreCandidates)
     EXPECT_FALSE(FileExists(dir / "convert.bmp"));
 }
 
-TEST(ChangeWallpaper, AModuleThatDoesNotLoadIsReportedAndTheRunGoesOn)
+TEST_F(ChangeRun, AModuleThatDoesNotLoadIsReportedAndTheRunGoesOn)
 {
     TempDir dir("loaderror");
     MakeDir(dir / "pictures");
@@ -322,12 +349,12 @@ TEST(ChangeWallpaper, AModuleThatDoesNotLoadIsReportedAndTheRunGoesOn)
     EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 6);
 }
 
-TEST(ChangeWallpaper, NoMemoryForThePluginManagerMeansBitmapsOnly)
+TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)
 {
     TempDir dir("nomemory");
     MakeDir(dir / "pictures");
     WriteBytes(dir / "pictures\\photo.png", PngBytes(4, 4));
-    WriteBytes(dir / "pictures\\plain.bmp", BitmapHeaders(640, 480));
+    WriteBytes(dir / "pictures\\plain.bmp", SmallBitmap());
     MakeDir(dir / "plugins");
     CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
 
