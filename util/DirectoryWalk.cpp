@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
 
@@ -10,9 +12,11 @@ namespace {
 // The directory text and "\*.*".
 constexpr int kPatternBufferSize = kMaxPathChars + 5;
 
+// Compared as bytes: lstrcmpA collates by the locale, which for every entry
+// costs a tenth of listing it.
 bool IsDotEntry(const char* name)
 {
-    return lstrcmpA(name, ".") == 0 || lstrcmpA(name, "..") == 0;
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 }  // namespace
