@@ -1,4 +1,4 @@
-#include "tools/ScreenCapture.h"
+#include "tests/tools/ScreenCapture.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tools/WindowWait.h"
+#include "tests/tools/WindowWait.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/VirtualDesktop.h"
+#include "tests/tools/VirtualDesktop.h"
 
 #include <cstdio>
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "tools/ScreenCapture.h"
-#include "tools/VirtualDesktop.h"
-#include "tools/WindowWait.h"
+#include "tests/tools/ScreenCapture.h"
+#include "tests/tools/VirtualDesktop.h"
+#include "tests/tools/WindowWait.h"
 
 namespace {
 
