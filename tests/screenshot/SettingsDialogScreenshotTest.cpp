@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/support/TestFiles.h"
-#include "tools/ScreenCapture.h"
-#include "tools/VirtualDesktop.h"
-#include "tools/WindowWait.h"
+#include "tests/tools/ScreenCapture.h"
+#include "tests/tools/VirtualDesktop.h"
+#include "tests/tools/WindowWait.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
