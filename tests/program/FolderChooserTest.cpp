@@ -76,6 +76,9 @@ void SelectFirstSubfolder(HWND browser)
 
 }  // namespace
 
+// Each test cancels its first browser: under Wine the first browser of a
+// process now and then misses its selection request and opens at the desktop.
+
 TEST(FolderChooser, WallpaperBrowserStartsAtTheCurrentWallpapersFolder)
 {
     InstalledProgram program("browse");
@@ -83,20 +86,21 @@ TEST(FolderChooser, WallpaperBrowserStartsAtTheCurrentWallpapersFolder)
     MakeDir(pictures);
     MakeDir(pictures + "\\壁紙");
     ShowWallpaper(pictures + "\\sea.bmp");
+    ASSERT_EQ(WallpaperNow(), pictures + "\\sea.bmp");
     SettingsWindow settings(program);
     ASSERT_NE(settings.dialog, nullptr);
     HWND edit = settings.Item(IDC_WALLPAPER_DIR);
     const char title[] = "Select to Wallpaper Directory.";
 
-    // An empty edit box: the browser opens at the wallpaper's folder.
     HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
     ASSERT_NE(browser, nullptr);
-    Press(settings, browser, IDOK);
-    EXPECT_EQ(TextOf(edit), pictures);
+    Press(settings, browser, IDCANCEL);
+    EXPECT_EQ(TextOf(edit), "");
 
+    // An empty edit box: the browser opens at the wallpaper's folder.
     browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
     ASSERT_NE(browser, nullptr);
-    Press(settings, browser, IDCANCEL);
+    Press(settings, browser, IDOK);
     EXPECT_EQ(TextOf(edit), pictures);
 
     // From the folder in the edit box to one below it.
@@ -104,6 +108,11 @@ TEST(FolderChooser, WallpaperBrowserStartsAtTheCurrentWallpapersFolder)
     ASSERT_NE(browser, nullptr);
     SelectFirstSubfolder(browser);
     Press(settings, browser, IDOK);
+    EXPECT_EQ(TextOf(edit), pictures + "\\壁紙");
+
+    browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
+    ASSERT_NE(browser, nullptr);
+    Press(settings, browser, IDCANCEL);
     EXPECT_EQ(TextOf(edit), pictures + "\\壁紙");
 
     Click(settings.dialog, IDCANCEL);

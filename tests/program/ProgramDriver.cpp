@@ -50,11 +50,16 @@ bool ShiftIsDown()
     return GetAsyncKeyState(VK_SHIFT) < 0;
 }
 
-// Removes the desktop's registry entry when the test process ends.
+// Closes the test desktop and removes its registry entry when the test
+// process ends. Left alone, the desktop's process would linger for seconds,
+// holding the test's output open.
 struct DesktopEntry {
     std::string name;
     ~DesktopEntry()
     {
+        if (!name.empty()) {
+            PostMessageA(GetDesktopWindow(), WM_CLOSE, 0, 0);
+        }
         HKEY key = nullptr;
         if (!name.empty() && RegOpenKeyExA(HKEY_CURRENT_USER, kDesktopsKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
             RegDeleteValueA(key, name.c_str());
