@@ -105,7 +105,14 @@ int ChangeWallpaper(const OptionData* option, const char* moduleDir)
         manager = LoadPlugins(option->plugin, extList);
     }
     g_matchSize = option->size;
-    EnumFiles(option->dir, extList, kWalkDepth, AddWallpaper, manager);
+    // Candidates get full paths, so that a relative directory (taken from the
+    // current directory) still names the wallpaper after the next logon.
+    char walkDir[kPathBufferSize];
+    const DWORD fullLength = GetFullPathNameA(option->dir, kPathBufferSize, walkDir, nullptr);
+    if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
+        lstrcpyA(walkDir, option->dir);
+    }
+    EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else {

@@ -205,6 +205,23 @@ TEST_F(ChangeRun, OfTwoTheOneNotCurrentIsChosenEveryTime)
     }
 }
 
+TEST_F(ChangeRun, ARelativeDirectoryGivesAFullPath)
+{
+    TempDir dir("relative");
+    MakeDir(dir / "pictures");
+    WriteBytes(dir / "pictures\\a.bmp", SmallBitmap());
+    char previous[MAX_PATH + 1] = {};
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path.c_str()));
+    ShowWallpaper(kBefore);
+    StoreWallpaper(kBefore);
+    const std::vector<SeenMessageBox> seen = RunOnce(Options("pictures", "", 0, 1), dir.path);
+    SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\a.bmp");
+    EXPECT_EQ(StoredWallpaper(), dir / "pictures\\a.bmp");
+}
+
 TEST_F(ChangeRun, SaveStoresTheWallpaperInTheRegistry)
 {
     TempDir dir("save");
