@@ -224,7 +224,8 @@ TEST(OptionDialog, ChangeNowRunsWithTheValuesOnScreen)
 {
     InstalledProgram program("now");
     MakeDir(program.dir / "pictures");
-    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(640, 480));
+    // With its pixels: a desktop may paint it.
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
     SettingsWindow settings(program);
     ASSERT_NE(settings.dialog, nullptr);
     HWND button = settings.Item(IDC_CHANGE_NOW);

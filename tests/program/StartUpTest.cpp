@@ -52,8 +52,10 @@ TEST(StartUp, WithOptionFileOneRunChangesTheWallpaperAndShowsNothing)
 {
     InstalledProgram program("run");
     MakeDir(program.dir / "pictures");
-    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(640, 480));
-    // A relative directory is found from the executable's directory.
+    // With its pixels: a desktop may paint it.
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    // A relative directory is found from the executable's directory, and
+    // the wallpaper gets the picture's full path.
     WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\n");
     for (const char* arguments : kArguments) {
         SCOPED_TRACE(arguments);
@@ -64,7 +66,7 @@ TEST(StartUp, WithOptionFileOneRunChangesTheWallpaperAndShowsNothing)
         ASSERT_TRUE(run.WaitForExit(&code, kWaitMs, &shown)) << "the run did not end";
         EXPECT_EQ(code, 0u);
         EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
-        EXPECT_EQ(WallpaperNow(), "pictures\\sea.bmp");
+        EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
     }
 }
 
@@ -94,7 +96,8 @@ TEST(StartUp, ShiftHeldOpensTheDialogAndRunsNothing)
 {
     InstalledProgram program("shift");
     MakeDir(program.dir / "pictures");
-    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(640, 480));
+    // With its pixels: a desktop may paint it.
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
     const std::string ini = "[OPTION]\r\ndir=" + program.dir / "pictures" + "\r\n";
     WriteBytes(program.IniPath(), ini);
     ShowWallpaper(kBefore);
