@@ -115,24 +115,10 @@ std::string SmallBitmap()
     return BitmapHeaders(8, 6, 54, 8 * 3 * 6);
 }
 
-// The desktop setting and its stored value are shared by every program in
-// the prefix; each test leaves them as it found them.
+// Each test leaves the desktop as it found it.
 class ChangeRun : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        shown_ = CurrentWallpaper();
-        stored_ = StoredWallpaper();
-    }
-    void TearDown() override
-    {
-        SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(shown_.c_str()), 0);
-        StoreWallpaper(stored_);
-    }
-
 private:
-    std::string shown_;
-    std::string stored_;
+    WallpaperKeeper keeper_{CurrentWallpaper()};
 };
 
 }  // namespace

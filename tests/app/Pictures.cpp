@@ -88,3 +88,11 @@ void StoreWallpaper(const std::string& path)
                    static_cast<DWORD>(path.size() + 1));
     RegCloseKey(key);
 }
+
+WallpaperKeeper::WallpaperKeeper(const std::string& shown) : shown_(shown), stored_(StoredWallpaper()) {}
+
+WallpaperKeeper::~WallpaperKeeper()
+{
+    SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(shown_.c_str()), 0);
+    StoreWallpaper(stored_);
+}

@@ -24,3 +24,18 @@ std::string StoredWallpaper();
 
 // Stores `path` as that value.
 void StoreWallpaper(const std::string& path);
+
+// Puts the desktop setting back to `shown` and the stored value back to what
+// it was at construction, when it goes away: both are shared by every
+// program in the prefix.
+class WallpaperKeeper {
+public:
+    explicit WallpaperKeeper(const std::string& shown);
+    ~WallpaperKeeper();
+    WallpaperKeeper(const WallpaperKeeper&) = delete;
+    WallpaperKeeper& operator=(const WallpaperKeeper&) = delete;
+
+private:
+    std::string shown_;
+    std::string stored_;
+};

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <memory>
 
 #include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
@@ -13,20 +13,11 @@ namespace {
 
 class KeepWallpaper : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        shown_ = WallpaperNow();
-        stored_ = StoredWallpaper();
-    }
-    void TearDown() override
-    {
-        SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(shown_.c_str()), 0);
-        StoreWallpaper(stored_);
-    }
+    void SetUp() override { keeper_ = std::make_unique<WallpaperKeeper>(WallpaperNow()); }
+    void TearDown() override { keeper_.reset(); }
 
 private:
-    std::string shown_;
-    std::string stored_;
+    std::unique_ptr<WallpaperKeeper> keeper_;
 };
 
 ::testing::Environment* const g_keepWallpaper = ::testing::AddGlobalTestEnvironment(new KeepWallpaper);
