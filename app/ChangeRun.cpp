@@ -110,7 +110,7 @@ int ChangeWallpaper(const OptionData* option, const char* moduleDir)
     char walkDir[kPathBufferSize];
     const DWORD fullLength = GetFullPathNameA(option->dir, kPathBufferSize, walkDir, nullptr);
     if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
-        lstrcpyA(walkDir, option->dir);
+        CopyPath(option->dir, walkDir);
     }
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     if (GetWallpaperCount() == 0) {
