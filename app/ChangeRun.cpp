@@ -2,13 +2,11 @@
 
 #include <windows.h>
 
-#include <new>
-
 #include "app/DesktopWallpaper.h"
 #include "app/RandomDraw.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
-#include "susie/ExtensionList.h"
+#include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
 #include "util/MultibyteText.h"
@@ -21,7 +19,6 @@ const char kConvertedName[] = "convert.bmp";
 const char kNoDirectory[] =
     "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
 const char kNotDirectory[] = "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
-const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
 const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
 const char kNoneListed[] =
     "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
@@ -33,22 +30,6 @@ void ShowError(const char* text)
     MessageBoxA(nullptr, text, "ERROR", MB_ICONERROR);
 }
 
-// Loads every plug-in under `pluginDir` into a new manager and extends
-// `extList` with their extensions. Returns the manager, or null when it
-// could not be created; running out of memory later keeps what was loaded.
-CSusiePluginManager* LoadPlugins(const char* pluginDir, char* extList)
-{
-    CSusiePluginManager* manager = nullptr;
-    try {
-        manager = new CSusiePluginManager;
-        EnumFiles(pluginDir, "spi", kWalkDepth, AddPlugin, manager);
-        MakeExtensionList(extList, manager);
-    } catch (const std::bad_alloc&) {
-        MessageBoxA(nullptr, kNoManager, "ERROR", MB_OK);
-    }
-    return manager;
-}
-
 // Draws candidates until one can be set and sets it. A candidate that a
 // plug-in reads but cannot convert is dropped and another one drawn, so the
 // wallpaper never names a missing or stale convert.bmp.
@@ -56,13 +37,13 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
 {
     char current[kPathBufferSize] = {};
     GetCurrentWallpaper(current);
-    bool seeded = false;
+    // Dropping candidates only shortens the list, so a list of one never
+    // needs the generator.
+    if (GetWallpaperCount() >= 2) {
+        SeedRandom(GetTickCount());
+    }
     bool conversionFailed = false;
     for (;;) {
-        if (!seeded && GetWallpaperCount() >= 2) {
-            SeedRandom(GetTickCount());
-            seeded = true;
-        }
         const int index = ChooseWallpaper(current);
         if (index < 0) {
             ShowError(conversionFailed ? kNoneConverted : kOnlyCurrent);
@@ -102,7 +83,7 @@ int ChangeWallpaper(const OptionData* option, const char* moduleDir)
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
-        manager = LoadPlugins(option->plugin, extList);
+        manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;
     // Candidates get full paths, so that a relative directory (taken from the

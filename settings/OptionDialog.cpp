@@ -1,16 +1,13 @@
 #include "settings/OptionDialog.h"
 
-#include <new>
-
 #include "app/ChangeRun.h"
 #include "app/DesktopWallpaper.h"
 #include "resources/ResourceIds.h"
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
-#include "susie/ExtensionList.h"
+#include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
-#include "util/DirectoryWalk.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
 
@@ -20,13 +17,11 @@ namespace {
 
 const char kErrorCaption[] = "ERROR";
 const char kNoModuleDirectory[] = "起動カレントディレクトリの取得に失敗しました";
-const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
 const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
-const int kWalkDepth = 5;
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
@@ -102,15 +97,7 @@ void ShowFormats(HWND dialog)
     char formats[kPathBufferSize] = "bmp;";
     GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
     if (g_option.plugin[0] != '\0') {
-        CSusiePluginManager* manager = nullptr;
-        try {
-            manager = new CSusiePluginManager;
-            EnumFiles(g_option.plugin, "spi", kWalkDepth, AddPlugin, manager);
-            MakeExtensionList(formats, manager);
-        } catch (const std::bad_alloc&) {
-            MessageBoxA(nullptr, kNoManager, kErrorCaption, MB_OK);
-        }
-        delete manager;
+        delete LoadPluginTree(g_option.plugin, formats);
     }
     MessageBoxA(dialog, formats, kFormatsCaption, MB_OK);
 }

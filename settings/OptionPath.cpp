@@ -1,7 +1,5 @@
 #include "settings/OptionPath.h"
 
-#include <windows.h>
-
 #include "util/MultibyteText.h"
 
 namespace {
@@ -12,9 +10,5 @@ const char kOptionFileName[] = "option.ini";
 
 int MakeOptionPath(const char* moduleDir, char* out)
 {
-    if (lstrlenA(moduleDir) + 1 + lstrlenA(kOptionFileName) > kMaxPathChars) {
-        return 0;
-    }
-    wsprintfA(out, "%s\\%s", moduleDir, kOptionFileName);
-    return 1;
+    return JoinPath(moduleDir, kOptionFileName, out);
 }
