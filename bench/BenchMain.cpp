@@ -1,9 +1,9 @@
-// bench PLUGIN_BUILD_DIR WORK_DIR FILES [REPEATS]
+// bench BUILD_DIR WORK_DIR FILES [REPEATS]
 //
 // Times change runs on a synthetic tree of FILES pictures in WORK_DIR against
 // two bare walks of the same tree, all in this one process, and prints the
-// medians, file opens per file and memory figures. PLUGIN_BUILD_DIR holds
-// the built test plug-ins (stbimage.spi and the filter fixtures). The last
+// medians, file opens per file and memory figures. BUILD_DIR is the build
+// tree, which holds the filter fixtures and stbimage.spi. The last
 // line, "summary FILES" and the milliseconds per 1,000 files of each figure,
 // is for the script that compares two tree sizes.
 #include <windows.h>
@@ -74,7 +74,7 @@ std::vector<std::string> ListNames(const std::string& dir)
 // real decoder, in that order of the plug-in walk, so that every PNG and JPEG
 // file is offered to all three. The walk takes the platform's order of names,
 // so the names are made first and the decoder goes under the last of them.
-bool PreparePlugins(const std::string& builtDir, const std::string& dir)
+bool PreparePlugins(const std::string& buildDir, const std::string& dir)
 {
     CreateDirectoryA(dir.c_str(), nullptr);
     for (const char* name : {"a.spi", "b.spi", "c.spi"}) {
@@ -87,13 +87,13 @@ bool PreparePlugins(const std::string& builtDir, const std::string& dir)
         CloseHandle(file);
     }
     const std::vector<std::string> order = ListNames(dir);
-    const char* const built[] = {"filter_png", "filter_upper", "stbimage"};
+    const char* const built[] = {"tests\\plugins\\filter_png", "tests\\plugins\\filter_upper", "plugins\\stbimage"};
     if (order.size() != 3) {
         std::printf("plug-ins: %s holds other modules\n", dir.c_str());
         return false;
     }
     for (size_t i = 0; i < order.size(); ++i) {
-        const std::string from = builtDir + "\\" + built[i] + ".spi";
+        const std::string from = buildDir + "\\" + built[i] + ".spi";
         if (!CopyFileA(from.c_str(), (dir + "\\" + order[i]).c_str(), FALSE)) {
             std::printf("plug-ins: cannot copy %s (error %lu)\n", from.c_str(), GetLastError());
             return false;
@@ -200,10 +200,10 @@ void PrintGoal(const char* what, double ratio, double goal)
 int main(int argc, char** argv)
 {
     if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: bench PLUGIN_BUILD_DIR WORK_DIR FILES [REPEATS]\n");
+        std::fprintf(stderr, "usage: bench BUILD_DIR WORK_DIR FILES [REPEATS]\n");
         return 2;
     }
-    const std::string builtPlugins = argv[1];
+    const std::string buildDir = argv[1];
     const std::string work = argv[2];
     const int files = std::atoi(argv[3]);
     const int repeats = argc == 5 ? std::atoi(argv[4]) : 7;
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     const std::string tree = work + "\\tree-" + std::to_string(files);
     const std::string pluginDir = work + "\\plugins";
     char moduleDir[kPathBufferSize] = {};
-    if (!PreparePictureTree(tree.c_str(), files) || !PreparePlugins(builtPlugins, pluginDir) ||
+    if (!PreparePictureTree(tree.c_str(), files) || !PreparePlugins(buildDir, pluginDir) ||
         !DecoderReadsTree(pluginDir, tree) || !GetModuleDirectory(moduleDir)) {
         std::printf("bench: not ready, nothing measured\n");
         return 1;

@@ -1,12 +1,8 @@
 # The ZIP for users, made by the target `package`: Velmora.exe and README.md
-# at the top, the PNG/JPEG plug-in in plugins\ (built with the tests).
+# at the top, the shipped plug-ins in plugins\.
 install(TARGETS velmora RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
-if(TARGET plugin_stbimage)
-    install(TARGETS plugin_stbimage RUNTIME DESTINATION plugins)
-else()
-    message(STATUS "BUILD_TESTING is off: the package holds no plug-in")
-endif()
+install(TARGETS plugin_stbimage RUNTIME DESTINATION plugins)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Velmora)

@@ -8,16 +8,31 @@
 
 namespace {
 
+// The build tree's tests folder; the test programs lie one level below it.
+std::string TestsDir()
+{
+    const std::string program = TestProgramDir();
+    return program.substr(0, program.find_last_of('\\'));
+}
+
 std::string PluginDir()
 {
-    const std::string tests = TestProgramDir();
-    return tests.substr(0, tests.find_last_of('\\')) + "\\plugins";
+    return TestsDir() + "\\plugins";
+}
+
+bool IsShipped(const std::string& name)
+{
+    return name == "stbimage" || name == "wic";
 }
 
 }  // namespace
 
 std::string BuiltPlugin(const std::string& name)
 {
+    if (IsShipped(name)) {
+        const std::string tests = TestsDir();
+        return tests.substr(0, tests.find_last_of('\\')) + "\\plugins\\" + name + ".spi";
+    }
     return PluginDir() + "\\" + name + ".spi";
 }
 

@@ -1,9 +1,11 @@
-// The test plug-ins that this build makes (see tests/plugins).
+// The plug-ins that this build makes: the test fixtures (tests/plugins) and
+// the shipped ones (plugins/).
 #pragma once
 
 #include <string>
 
-// Full path of a built plug-in, "filter_png" giving ...\plugins\filter_png.spi.
+// Full path of a built plug-in: "filter_png" gives ...\tests\plugins\filter_png.spi,
+// a shipped one such as "stbimage" ...\plugins\stbimage.spi.
 std::string BuiltPlugin(const std::string& name);
 
 // Directory that holds needsdep.spi and the DLL it imports.
