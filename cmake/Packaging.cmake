@@ -1,8 +1,24 @@
-# The ZIP for users, made by the target `package`: Velmora.exe and README.md
-# at the top, the shipped plug-ins in plugins\.
+# The ZIP for users, made by the target `package`: Velmora.exe, the shipped
+# plug-ins in plugins\, the Japanese readme.txt (code page 932 with CRLF, as
+# Japanese Windows programs ship it), README.md and the third-party notices.
+find_program(ICONV_PROGRAM iconv REQUIRED DOC "iconv, to store readme.txt in code page 932")
+set(PACKAGE_DOCS_DIR ${CMAKE_BINARY_DIR}/package-docs)
+configure_file(${PROJECT_SOURCE_DIR}/docs/readme.ja.txt ${PACKAGE_DOCS_DIR}/readme.utf-8.txt
+    @ONLY NEWLINE_STYLE CRLF)
+execute_process(
+    COMMAND ${ICONV_PROGRAM} -f UTF-8 -t CP932 ${PACKAGE_DOCS_DIR}/readme.utf-8.txt
+    OUTPUT_FILE ${PACKAGE_DOCS_DIR}/readme.txt
+    RESULT_VARIABLE iconv_result)
+if(NOT iconv_result EQUAL 0)
+    message(FATAL_ERROR "docs/readme.ja.txt holds characters that code page 932 lacks")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/docs/THIRD-PARTY-NOTICES.txt ${PACKAGE_DOCS_DIR}/THIRD-PARTY-NOTICES.txt
+    @ONLY NEWLINE_STYLE CRLF)
+
 install(TARGETS velmora RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(TARGETS plugin_stbimage RUNTIME DESTINATION plugins)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PACKAGE_DOCS_DIR}/readme.txt
+    ${PACKAGE_DOCS_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Velmora)
