@@ -39,32 +39,22 @@ bool Continues(SusieProgressCallback progress, int done, int total, LONG data)
 // Rows between two calls of the progress callback.
 constexpr UINT kProgressRows = 64;
 
+// `source` gives four bytes a pixel; the DIB keeps three or all four.
 int CopyRows(IWICBitmapSource* source, int orientation, const DibLayout& layout, BYTE* rows,
              SusieProgressCallback progress, LONG data)
 {
     UINT width = 0;
     UINT height = 0;
     source->GetSize(&width, &height);
-    const UINT pixelBytes = layout.bitCount / 8;
-    const UINT sourceRowBytes = width * pixelBytes;
+    const ptrdiff_t pixelBytes = layout.bitCount / 8;
     const ptrdiff_t dibRowBytes = static_cast<ptrdiff_t>(RowBytes(static_cast<uint64_t>(layout.width), layout.bitCount));
-    std::vector<BYTE> line;
-    if (orientation != 1) {
-        line.resize(sourceRowBytes);
-    }
+    std::vector<BYTE> line(static_cast<size_t>(width) * 4);
     for (UINT y = 0; y < height; ++y) {
         if (y % kProgressRows == 0 && !Continues(progress, static_cast<int>(y), static_cast<int>(height), data)) {
             return kCancelled;
         }
         const WICRect rect = {0, static_cast<INT>(y), static_cast<INT>(width), 1};
-        if (orientation == 1) {
-            BYTE* target = rows + (height - 1 - y) * dibRowBytes;
-            if (FAILED(source->CopyPixels(&rect, sourceRowBytes, sourceRowBytes, target))) {
-                return kBrokenData;
-            }
-            continue;
-        }
-        if (FAILED(source->CopyPixels(&rect, sourceRowBytes, sourceRowBytes, line.data()))) {
+        if (FAILED(source->CopyPixels(&rect, width * 4, width * 4, line.data()))) {
             return kBrokenData;
         }
         int x0 = 0;
@@ -74,10 +64,10 @@ int CopyRows(IWICBitmapSource* source, int orientation, const DibLayout& layout,
         OrientRow(orientation, static_cast<int>(width), static_cast<int>(height), static_cast<int>(y), &x0, &y0,
                   &stepX, &stepY);
         // DIB rows run from the bottom up.
-        BYTE* target = rows + (layout.height - 1 - y0) * dibRowBytes + x0 * static_cast<ptrdiff_t>(pixelBytes);
-        const ptrdiff_t step = stepX * static_cast<ptrdiff_t>(pixelBytes) - stepY * dibRowBytes;
+        BYTE* target = rows + (layout.height - 1 - y0) * dibRowBytes + x0 * pixelBytes;
+        const ptrdiff_t step = stepX * pixelBytes - stepY * dibRowBytes;
         for (UINT x = 0; x < width; ++x, target += step) {
-            std::memcpy(target, &line[x * pixelBytes], pixelBytes);
+            std::memcpy(target, &line[x * 4], static_cast<size_t>(pixelBytes));
         }
     }
     return Continues(progress, static_cast<int>(height), static_cast<int>(height), data) ? kSuccess : kCancelled;
@@ -93,8 +83,8 @@ bool PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orie
         return false;
     }
     const WORD bitCount = HasTransparency(factory, frame) ? 32 : 24;
-    // Both the stored rows WIC copies and the upright DIB must fit.
-    if (width > kLargestBlock || height > kLargestBlock || RowBytes(width, bitCount) * height > kLargestBlock ||
+    // The upright DIB, either way round, must fit; so must one converted row.
+    if (width > kLargestBlock / 4 || height > kLargestBlock / 4 || RowBytes(width, bitCount) * height > kLargestBlock ||
         RowBytes(height, bitCount) * width > kLargestBlock) {
         return false;
     }
@@ -109,9 +99,11 @@ int WriteDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orie
              SusieProgressCallback progress, LONG data, HLOCAL* info, HLOCAL* pixels)
 {
     ComRef<IWICFormatConverter> converter;
-    // Premultiplied BGRA is the picture composited over black.
+    // Premultiplied BGRA is the picture composited over black. Four bytes a
+    // pixel for opaque pictures too: every WIC converts any format to those,
+    // while some (Wine's) make 24-bit BGR from a few only.
     const WICPixelFormatGUID& format =
-        layout.bitCount == 32 ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR;
+        layout.bitCount == 32 ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGR;
     if (FAILED(factory->CreateFormatConverter(converter.out())) ||
         FAILED(converter->Initialize(frame, format, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
