@@ -78,6 +78,20 @@ Picture AsymmetricPicture(int width, int height)
     return picture;
 }
 
+Picture GradientPicture(int width, int height)
+{
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.pixels.push_back(static_cast<uint32_t>(x * 255 / (width - 1)) << 16 |
+                                     static_cast<uint32_t>(y * 255 / (height - 1)) << 8 | 0x80);
+        }
+    }
+    return picture;
+}
+
 Picture BlockPicture(int columns, int rows, int block)
 {
     static const uint32_t kColours[] = {0xE00000, 0x00C000, 0x0000E0, 0xE0E000, 0x00E0E0, 0xE000E0,

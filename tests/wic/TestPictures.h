@@ -18,11 +18,16 @@ Picture AsymmetricPicture(int width, int height);
 // lossy compression well enough to tell the blocks apart.
 Picture BlockPicture(int columns, int rows, int block);
 
+// Red rising from left to right, green from top to bottom: no edges for
+// the chroma subsampling of JPEG to blur.
+Picture GradientPicture(int width, int height);
+
 // The picture encoded by the installed WIC encoder for `container`
 // (GUID_ContainerFormatPng, ...Jpeg, ...Tiff); fails the test on error.
 std::string EncodeWithWic(const GUID& container, const Picture& picture);
 
-// PNG and JPEG (quality 95) from stb_image_write. `channels` 1 keeps only
+// PNG and JPEG (quality 95, which stb_image_write stores without chroma
+// subsampling) from stb_image_write. `channels` 1 keeps only
 // the green of each pixel, as a grey picture.
 std::string StbPng(const Picture& picture, int channels = 3);
 std::string StbJpeg(const Picture& picture);

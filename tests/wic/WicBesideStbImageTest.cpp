@@ -55,14 +55,14 @@ TEST(WicBesideStbImage, DecodesPngAndJpegAsStbImageDoes)
     struct Case {
         const char* name;
         std::string bytes;
-        int tolerance;  // the two JPEG decoders round and smooth differently
+        int tolerance;  // the decoders may upsample subsampled JPEG chroma differently
     };
     const Case cases[] = {
         {"stb.png", StbPng(asymmetric), 0},
         {"grey.png", StbPng(asymmetric, 1), 0},
         {"wic.png", EncodeWithWic(GUID_ContainerFormatPng, asymmetric), 0},
-        {"stb.jpg", StbJpeg(blocks), 12},
-        {"wic.jpg", EncodeWithWic(GUID_ContainerFormatJpeg, blocks), 12},
+        {"stb.jpg", StbJpeg(blocks), 4},
+        {"wic.jpg", EncodeWithWic(GUID_ContainerFormatJpeg, GradientPicture(64, 48)), 8},
     };
     for (const Case& c : cases) {
         WriteBytes(dir / c.name, c.bytes);
