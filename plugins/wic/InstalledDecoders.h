@@ -9,7 +9,7 @@
 #include <vector>
 
 struct InstalledDecoder {
-    std::string name;                 // friendly name in the ANSI code page
+    std::string name;                     // friendly name in the ANSI code page
     std::vector<std::string> extensions;  // lower case, without the dot
 };
 
