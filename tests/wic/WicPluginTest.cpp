@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
 #include "tests/wic/PluginCalls.h"
@@ -417,4 +418,42 @@ TEST(WicPlugin, CutFilesNeverCrash)
             }
         }
     }
+}
+
+TEST(WicPlugin, WithoutWicLoadsAnswersPluginInfoAndAcceptsNothing)
+{
+    const std::string probe = "\"" + TestProgramDir() + "\\without_wic_probe.exe\" \"" + BuiltPlugin("wic") + "\"";
+    const auto lines = [](std::string out) {
+        out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+        return out;
+    };
+    // Wine's per-program DLL settings: only the probe goes without WIC, as on
+    // a Windows XP that never had it.
+    const char* const kProbeSettings = "Software\\Wine\\AppDefaults\\without_wic_probe.exe";
+    RegDeleteTreeA(HKEY_CURRENT_USER, kProbeSettings);
+
+    const ChildResult with = RunChild(probe);
+    ASSERT_TRUE(with.started);
+    EXPECT_NE(lines(with.out).find("factory yes\nloaded yes\n"), std::string::npos) << with.out;
+    EXPECT_NE(lines(with.out).find("supported 1\n"), std::string::npos) << with.out;
+
+    HKEY overrides = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kProbeSettings) + "\\DllOverrides").c_str(), 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &overrides, nullptr),
+              ERROR_SUCCESS);
+    // An empty load order: the DLL is never loaded.
+    RegSetValueExA(overrides, "windowscodecs", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+    RegCloseKey(overrides);
+    const ChildResult without = RunChild(probe);
+    RegDeleteTreeA(HKEY_CURRENT_USER, kProbeSettings);
+    ASSERT_TRUE(without.started);
+    EXPECT_EQ(without.exitCode, 0u);
+    EXPECT_EQ(lines(without.out),
+              "factory no\n"
+              "loaded yes\n"
+              "info 0: 4 00IN\n"
+              "info 1: 33 Pictures decoded by Windows (WIC)\n"
+              "info 2: 0 \n"
+              "supported 0\n"
+              "picture info 2\n");
 }
