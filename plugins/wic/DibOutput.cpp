@@ -19,10 +19,16 @@ uint64_t RowBytes(uint64_t width, WORD bitCount)
 
 bool HasTransparency(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame)
 {
+    // An indexed picture is transparent when its palette is: its pixel
+    // format alone says "may be" (Windows) or "never" (Wine).
+    ComRef<IWICPalette> palette;
+    BOOL transparent = FALSE;
+    if (SUCCEEDED(factory->CreatePalette(palette.out())) && SUCCEEDED(frame->CopyPalette(palette.get()))) {
+        return SUCCEEDED(palette->HasAlpha(&transparent)) && transparent;
+    }
     WICPixelFormatGUID format;
     ComRef<IWICComponentInfo> component;
     ComRef<IWICPixelFormatInfo2> info;
-    BOOL transparent = FALSE;
     // Windows XP's first WIC lacks IWICPixelFormatInfo2: its pictures come
     // out opaque.
     return SUCCEEDED(frame->GetPixelFormat(&format)) &&

@@ -277,6 +277,82 @@ std::string IcoBytes(const Picture& picture)
     return bytes;
 }
 
+std::string GifBytes(const Picture& picture, int transparentIndex)
+{
+    std::vector<uint32_t> palette;
+    std::vector<uint8_t> indices;
+    for (const uint32_t rgb : picture.pixels) {
+        size_t index = 0;
+        while (index < palette.size() && palette[index] != rgb) {
+            ++index;
+        }
+        if (index == palette.size()) {
+            palette.push_back(rgb);
+        }
+        indices.push_back(static_cast<uint8_t>(index));
+    }
+    EXPECT_LE(palette.size(), 256u);
+    palette.resize(256, 0);
+
+    std::string bytes = "GIF89a";
+    Append16(&bytes, static_cast<uint32_t>(picture.width));
+    Append16(&bytes, static_cast<uint32_t>(picture.height));
+    bytes += '\xF7';  // a global palette of 256 entries
+    bytes += '\0';
+    bytes += '\0';
+    for (const uint32_t rgb : palette) {
+        bytes += static_cast<char>(rgb >> 16);
+        bytes += static_cast<char>(rgb >> 8);
+        bytes += static_cast<char>(rgb);
+    }
+    if (transparentIndex >= 0) {
+        bytes += "\x21\xF9\x04\x01";
+        Append16(&bytes, 0);
+        bytes += static_cast<char>(transparentIndex);
+        bytes += '\0';
+    }
+    bytes += '\x2C';
+    Append32(&bytes, 0);
+    Append16(&bytes, static_cast<uint32_t>(picture.width));
+    Append16(&bytes, static_cast<uint32_t>(picture.height));
+    bytes += '\0';
+    // LZW with 9-bit codes only: a clear code before the table would grow
+    // past them, so every other code is a pixel.
+    const uint32_t kClear = 256;
+    const uint32_t kEnd = 257;
+    std::string packed;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    const auto put = [&](uint32_t code) {
+        bits |= code << bitCount;
+        bitCount += 9;
+        while (bitCount >= 8) {
+            packed += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            bitCount -= 8;
+        }
+    };
+    for (size_t index = 0; index < indices.size(); ++index) {
+        if (index % 250 == 0) {
+            put(kClear);
+        }
+        put(indices[index]);
+    }
+    put(kEnd);
+    if (bitCount > 0) {
+        packed += static_cast<char>(bits & 0xFF);
+    }
+    bytes += '\x08';  // the minimum code size
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const std::string block = packed.substr(at, 255);
+        bytes += static_cast<char>(block.size());
+        bytes += block;
+    }
+    bytes += '\0';
+    bytes += ';';
+    return bytes;
+}
+
 std::string WithExifOrientation(const std::string& jpeg, int orientation, bool motorola)
 {
     std::string tiff = motorola ? "MM" : "II";

@@ -43,6 +43,10 @@ std::string TiffBytes(const Picture& picture, int orientation, uint32_t width = 
 // An icon file with one 32-bit image of the picture, fully opaque.
 std::string IcoBytes(const Picture& picture);
 
+// A GIF of the picture (at most 256 colours), its palette in order of first
+// appearance; with `transparentIndex` >= 0 that palette entry is transparent.
+std::string GifBytes(const Picture& picture, int transparentIndex = -1);
+
 // The JPEG with an Exif segment holding `orientation`, right after its start
 // marker; `motorola` writes the TIFF structure big-endian.
 std::string WithExifOrientation(const std::string& jpeg, int orientation, bool motorola = false);

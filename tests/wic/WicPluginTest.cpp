@@ -188,7 +188,7 @@ TEST(WicPlugin, IsSupportedReadsAFileHandleAndKeepsItsPosition)
     }
 }
 
-TEST(WicPlugin, ReadsTiffAndIcoPixelForPixel)
+TEST(WicPlugin, ReadsTiffIcoAndGifPixelForPixel)
 {
     SpiModule wic(BuiltPlugin("wic"));
     TempDir dir("wic-formats");
@@ -196,13 +196,15 @@ TEST(WicPlugin, ReadsTiffAndIcoPixelForPixel)
     struct Case {
         const char* name;
         std::string bytes;
+        UINT bitCount;  // 32 where the format carries alpha
     };
     const Case cases[] = {
-        {"wic.tif", EncodeWithWic(GUID_ContainerFormatTiff, picture)},
-        {"own.tif", TiffBytes(picture, 0)},
-        {"wic.png", EncodeWithWic(GUID_ContainerFormatPng, picture)},
-        {"grey.png", StbPng(picture, 1)},
-        {"icon.ico", IcoBytes(picture)},
+        {"wic.tif", EncodeWithWic(GUID_ContainerFormatTiff, picture), 24},
+        {"own.tif", TiffBytes(picture, 0), 24},
+        {"wic.png", EncodeWithWic(GUID_ContainerFormatPng, picture), 24},
+        {"grey.png", StbPng(picture, 1), 24},
+        {"icon.ico", IcoBytes(picture), 32},
+        {"palette.gif", GifBytes(picture), 24},
     };
     for (const Case& c : cases) {
         WriteBytes(dir / c.name, c.bytes);
@@ -211,7 +213,9 @@ TEST(WicPlugin, ReadsTiffAndIcoPixelForPixel)
         EXPECT_EQ(info.width, picture.width) << c.name;
         EXPECT_EQ(info.height, picture.height) << c.name;
         Picture decoded;
-        ASSERT_EQ(wic.Decode(dir / c.name, 0, &decoded), 0) << c.name;
+        UINT bitCount = 0;
+        ASSERT_EQ(wic.Decode(dir / c.name, 0, &decoded, &bitCount), 0) << c.name;
+        EXPECT_EQ(bitCount, c.bitCount) << c.name;
         Picture expected = picture;
         if (std::string(c.name) == "grey.png") {
             for (uint32_t& rgb : expected.pixels) {
@@ -239,6 +243,16 @@ TEST(WicPlugin, TransparentPixelsComeOutOverBlack)
     EXPECT_EQ(Rgb(decoded.pixels[0]), "FF8040");
     EXPECT_EQ(Rgb(decoded.pixels[1]), "000000");
     EXPECT_LE(Distance(decoded.pixels[2], 0x106070), 1) << Rgb(decoded.pixels[2]);
+    EXPECT_EQ(Rgb(decoded.pixels[3]), "000000");
+
+    // A GIF whose palette entry 1, 20C0E0, is transparent.
+    const std::string gif = GifBytes(picture, 1);
+    ASSERT_EQ(wic.DecodeMemory(gif, &decoded, &bitCount), 0);
+    EXPECT_EQ(bitCount, 32u);
+    ASSERT_EQ(decoded.pixels.size(), 4u);
+    EXPECT_EQ(Rgb(decoded.pixels[0]), "FF8040");
+    EXPECT_EQ(Rgb(decoded.pixels[1]), "FF8040");
+    EXPECT_EQ(Rgb(decoded.pixels[2]), "000000");
     EXPECT_EQ(Rgb(decoded.pixels[3]), "000000");
 }
 
