@@ -297,12 +297,14 @@ TEST(WicPlugin, FileAtAnOffsetAndMemoryGiveTheSamePicture)
 {
     SpiModule wic(BuiltPlugin("wic"));
     TempDir dir("wic-input");
+    // A Japanese path whose 表 ends in the byte of '\\'.
+    MakeDir(dir / "写真");
     const Picture picture = AsymmetricPicture(7, 5);
     for (const std::string& bytes : {EncodeWithWic(GUID_ContainerFormatTiff, picture), StbPng(picture)}) {
         const std::string packed = std::string(333, 'x') + bytes;
-        WriteBytes(dir / "packed.bin", packed);
+        WriteBytes(dir / "写真\\表.bin", packed);
         SusiePictureInfo info = {};
-        ASSERT_EQ(wic.getPictureInfo((dir / "packed.bin").c_str(), 333, 0, &info), 0);
+        ASSERT_EQ(wic.getPictureInfo((dir / "写真\\表.bin").c_str(), 333, 0, &info), 0);
         EXPECT_EQ(info.width, 7);
         EXPECT_EQ(info.height, 5);
         info = {};
@@ -311,13 +313,13 @@ TEST(WicPlugin, FileAtAnOffsetAndMemoryGiveTheSamePicture)
         EXPECT_EQ(info.height, 5);
 
         Picture fromFile;
-        ASSERT_EQ(wic.Decode(dir / "packed.bin", 333, &fromFile), 0);
+        ASSERT_EQ(wic.Decode(dir / "写真\\表.bin", 333, &fromFile), 0);
         ExpectSamePicture(fromFile, picture, "file at offset 333");
         Picture fromMemory;
         ASSERT_EQ(wic.DecodeMemory(bytes, &fromMemory), 0);
         ExpectSamePicture(fromMemory, picture, "memory");
         Picture fromStart;
-        EXPECT_NE(wic.Decode(dir / "packed.bin", 0, &fromStart), 0) << "the bytes before the picture are not one";
+        EXPECT_NE(wic.Decode(dir / "写真\\表.bin", 0, &fromStart), 0) << "the bytes before the picture are not one";
     }
 }
 
