@@ -45,16 +45,17 @@ bool Continues(SusieProgressCallback progress, int done, int total, LONG data)
 // Rows between two calls of the progress callback.
 constexpr UINT kProgressRows = 64;
 
-// `source` gives four bytes a pixel; the DIB keeps three or all four.
-int CopyRows(IWICBitmapSource* source, int orientation, const DibLayout& layout, BYTE* rows,
-             SusieProgressCallback progress, LONG data)
+// `source` gives four bytes a pixel, a row at a time through `line`; the
+// DIB keeps three or all four.
+int CopyRows(IWICBitmapSource* source, int orientation, const DibLayout& layout, std::vector<BYTE>& line,
+             BYTE* rows, SusieProgressCallback progress, LONG data)
 {
     UINT width = 0;
     UINT height = 0;
     source->GetSize(&width, &height);
     const ptrdiff_t pixelBytes = layout.bitCount / 8;
     const ptrdiff_t dibRowBytes = static_cast<ptrdiff_t>(RowBytes(static_cast<uint64_t>(layout.width), layout.bitCount));
-    std::vector<BYTE> line(static_cast<size_t>(width) * 4);
+    line.resize(static_cast<size_t>(width) * 4);
     for (UINT y = 0; y < height; ++y) {
         if (y % kProgressRows == 0 && !Continues(progress, static_cast<int>(y), static_cast<int>(height), data)) {
             return kCancelled;
@@ -115,6 +116,9 @@ int WriteDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orie
                                      WICBitmapPaletteTypeCustom))) {
         return kBrokenData;
     }
+    // Taken before the handles, so that running out of memory here leaves
+    // nothing to free.
+    std::vector<BYTE> line(static_cast<size_t>(SwapsAxes(orientation) ? layout.height : layout.width) * 4);
     const uint64_t imageBytes = RowBytes(static_cast<uint64_t>(layout.width), layout.bitCount) *
                                 static_cast<uint64_t>(layout.height);
     HLOCAL header = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(BITMAPINFOHEADER));
@@ -140,7 +144,7 @@ int WriteDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orie
     LocalUnlock(header);
 
     BYTE* rows = static_cast<BYTE*>(LocalLock(image));
-    const int copied = CopyRows(converter.get(), orientation, layout, rows, progress, data);
+    const int copied = CopyRows(converter.get(), orientation, layout, line, rows, progress, data);
     LocalUnlock(image);
     if (copied != kSuccess) {
         LocalFree(header);

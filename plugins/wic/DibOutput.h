@@ -19,6 +19,7 @@ bool PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orie
 // Converts the frame to the layout's BGR format, turned upright, into two
 // new local memory objects: a BITMAPINFOHEADER and the rows. Returns 0 and
 // sets both handles, which the caller frees, or a Susie result code and
-// leaves them unchanged. The progress callback may be null.
+// leaves them unchanged. The progress callback may be null. Throws
+// std::bad_alloc before the handles are made.
 int WriteDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, const DibLayout& layout,
              SusieProgressCallback progress, LONG data, HLOCAL* info, HLOCAL* pixels);

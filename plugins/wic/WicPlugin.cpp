@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -52,9 +53,7 @@ bool IsSupportedInput(UINT flags)
     return (flags & 7) <= 1 && (flags & 0x700) == 0;
 }
 
-}  // namespace
-
-extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
+int AnswerPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
     if (infoNumber == 0) {
         return AnswerText("00IN", buffer, bufferSize);
@@ -75,7 +74,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR 
                       bufferSize);
 }
 
-extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
+int AnswerIsSupported(DWORD data)
 {
     BYTE head[kSusieHeadSize] = {};
     const BYTE* bytes = reinterpret_cast<const BYTE*>(data);
@@ -89,25 +88,33 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
     return MatchesInstalledDecoder(session.factory(), bytes, kSusieHeadSize) ? 1 : 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
-                                                           SusiePictureInfo* info)
+// Opens the picture and works out its upright DIB: 0, or a result code.
+int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT flags, OpenedPicture* picture,
+                   int* orientation, DibLayout* layout)
 {
     if (!IsSupportedInput(flags)) {
         return kNotImplemented;
     }
-    WicSession session;
     if (session.factory() == nullptr) {
         return kUnknownFormat;
     }
-    OpenedPicture picture;
-    const int opened = OpenPicture(session.factory(), path, offset, flags, &picture);
+    const int opened = OpenPicture(session.factory(), path, offset, flags, picture);
     if (opened != kSuccess) {
         return opened;
     }
-    const int orientation = ReadOrientation(picture.frame.get(), picture.container, picture.stream.get());
-    DibLayout layout;
-    if (!PlanDib(session.factory(), picture.frame.get(), orientation, &layout)) {
-        return kOutOfMemory;
+    *orientation = ReadOrientation(picture->frame.get(), picture->container, picture->stream.get());
+    return PlanDib(session.factory(), picture->frame.get(), *orientation, layout) ? kSuccess : kOutOfMemory;
+}
+
+int ReadPictureInfo(LPCSTR path, LONG offset, UINT flags, SusiePictureInfo* info)
+{
+    WicSession session;
+    OpenedPicture picture;
+    int orientation = 1;
+    DibLayout layout = {};
+    const int prepared = PreparePicture(session, path, offset, flags, &picture, &orientation, &layout);
+    if (prepared != kSuccess) {
+        return prepared;
     }
     SusiePictureInfo record = {};
     record.width = layout.width;
@@ -118,29 +125,62 @@ extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG off
     return kSuccess;
 }
 
+int ReadPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut, HLOCAL* pixelsOut,
+                SusieProgressCallback progress, LONG data)
+{
+    WicSession session;
+    OpenedPicture picture;
+    int orientation = 1;
+    DibLayout layout = {};
+    const int prepared = PreparePicture(session, path, offset, flags, &picture, &orientation, &layout);
+    if (prepared != kSuccess) {
+        return prepared;
+    }
+    return WriteDib(session.factory(), picture.frame.get(), orientation, layout, progress, data, infoOut,
+                    pixelsOut);
+}
+
+}  // namespace
+
+// Running out of memory is the one exception; it must not leave the DLL.
+
+extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
+{
+    try {
+        return AnswerPluginInfo(infoNumber, buffer, bufferSize);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
+{
+    try {
+        return AnswerIsSupported(data);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
+                                                           SusiePictureInfo* info)
+{
+    try {
+        return ReadPictureInfo(path, offset, flags, info);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+}
+
 extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut,
                                                        HLOCAL* pixelsOut, SusieProgressCallback progress,
                                                        LONG data)
 {
-    if (!IsSupportedInput(flags)) {
-        return kNotImplemented;
-    }
-    WicSession session;
-    if (session.factory() == nullptr) {
-        return kUnknownFormat;
-    }
-    OpenedPicture picture;
-    const int opened = OpenPicture(session.factory(), path, offset, flags, &picture);
-    if (opened != kSuccess) {
-        return opened;
-    }
-    const int orientation = ReadOrientation(picture.frame.get(), picture.container, picture.stream.get());
-    DibLayout layout;
-    if (!PlanDib(session.factory(), picture.frame.get(), orientation, &layout)) {
+    try {
+        return ReadPicture(path, offset, flags, infoOut, pixelsOut, progress, data);
+    } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
-    return WriteDib(session.factory(), picture.frame.get(), orientation, layout, progress, data, infoOut,
-                    pixelsOut);
 }
 
 static_assert(std::is_same_v<decltype(&GetPluginInfo), SusieGetPluginInfo>, "Susie signature");

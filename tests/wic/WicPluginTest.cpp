@@ -297,7 +297,7 @@ TEST(WicPlugin, FileAtAnOffsetAndMemoryGiveTheSamePicture)
 {
     SpiModule wic(BuiltPlugin("wic"));
     TempDir dir("wic-input");
-    // A Japanese path whose 表 ends in the byte of '\\'.
+    // A Japanese path whose 表 ends in the byte of '\'.
     MakeDir(dir / "写真");
     const Picture picture = AsymmetricPicture(7, 5);
     for (const std::string& bytes : {EncodeWithWic(GUID_ContainerFormatTiff, picture), StbPng(picture)}) {
