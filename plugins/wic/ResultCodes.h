@@ -1,0 +1,10 @@
+// The results that the Susie plug-in functions return.
+#pragma once
+
+constexpr int kSuccess = 0;
+constexpr int kNotImplemented = -1;
+constexpr int kCancelled = 1;
+constexpr int kUnknownFormat = 2;
+constexpr int kBrokenData = 3;
+constexpr int kOutOfMemory = 4;
+constexpr int kReadError = 6;
