@@ -16,7 +16,7 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/THIRD-PARTY-NOTICES.txt ${PACKAGE_DOCS
     @ONLY NEWLINE_STYLE CRLF)
 
 install(TARGETS velmora RUNTIME DESTINATION .)
-install(TARGETS plugin_stbimage RUNTIME DESTINATION plugins)
+install(TARGETS plugin_stbimage plugin_wic RUNTIME DESTINATION plugins)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PACKAGE_DOCS_DIR}/readme.txt
     ${PACKAGE_DOCS_DIR}/THIRD-PARTY-NOTICES.txt DESTINATION .)
 
