@@ -124,7 +124,9 @@ int CSusiePlugin::SaveAsBitmap(const char* source, const char* target)
     }
     HLOCAL infoHandle = nullptr;
     HLOCAL pixelHandle = nullptr;
-    const int code = getPicture(source, 0, 0, &infoHandle, &pixelHandle, ContinueDecoding, 0);
+    const int code = CallGetPicture(source, 0, 0, &infoHandle, &pixelHandle, ContinueDecoding, 0);
+    // After an error or a fault the handles may name blocks the plug-in
+    // freed already: nothing is freed then.
     if (code != 0) {
         return code;
     }
