@@ -10,6 +10,7 @@
 #include "app/ChangeRun.h"
 #include "app/WallpaperList.h"
 #include "tests/app/Pictures.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
@@ -42,16 +43,6 @@ void operator delete(void* block, std::size_t) noexcept
 }
 
 namespace {
-
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
-const char kNotDirectory[] = "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
-const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
-const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
-const char kNoneListed[] =
-    "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
-    "また、設定画面を開いて設定を見直して下さい";
-const char kNoneConverted[] = "壁紙を変換出来ませんでした\r\n設定出来る壁紙が存在しないため、変更せず終了します";
 
 const char kBefore[] = "C:\\before.bmp";
 
@@ -292,14 +283,14 @@ TEST_F(ChangeRun, APictureThatCannotBeConvertedIsNeverTheWallpaper)
     // convert.bmp of the last run is not handed over as if it were new.
     DeleteFileA((dir / "pictures\\good.png").c_str());
     ShowWallpaper(kBefore);
-    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneSettable);
     EXPECT_EQ(CurrentWallpaper(), kBefore);
     EXPECT_EQ(BitmapWidth(converted), 9);
 
     // A convertible candidate that is the current wallpaper leaves nothing.
     WriteBytes(dir / "pictures\\next.bmp", SmallBitmap());
     ShowWallpaper(dir / "pictures\\next.bmp");
-    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneSettable);
     EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\next.bmp");
     EXPECT_FALSE(DecoderLoaded());
 }

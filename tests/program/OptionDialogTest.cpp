@@ -10,15 +10,12 @@
 #include "tests/program/DialogTable.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/program/SettingsWindow.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
 
 namespace {
 
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
-const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
-const char kFormatsCaption[] = "現在の対応形式";
 
 // The file the dialog writes when none existed, for the example settings.
 const char kExampleFile[] =
@@ -67,7 +64,7 @@ TEST(OptionDialog, ControlsShowTheOptionFile)
 
         // Every control, in the template's order.
         HWND child = GetWindow(settings.dialog, GW_CHILD);
-        for (const ControlSpec& expected : kControls) {
+        for (const ExpectedControl& expected : kControls) {
             SCOPED_TRACE(expected.text);
             ASSERT_NE(child, nullptr) << "missing controls";
             char className[32] = {};
@@ -79,7 +76,7 @@ TEST(OptionDialog, ControlsShowTheOptionFile)
             }
             child = GetWindow(child, GW_HWNDNEXT);
         }
-        EXPECT_EQ(child, nullptr) << "more controls than specified";
+        EXPECT_EQ(child, nullptr) << "controls beyond the expected ones";
 
         EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), c.dir);
         EXPECT_EQ(TextOf(settings.Item(IDC_PLUGIN_DIR)), c.plugin);

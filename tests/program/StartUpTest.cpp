@@ -9,12 +9,11 @@
 #include "resources/ResourceIds.h"
 #include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
 const char kBefore[] = "C:\\before.bmp";
 
 // Nothing that a program without options would read as one.
