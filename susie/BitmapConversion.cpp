@@ -67,6 +67,11 @@ HANDLE CreateTemporaryFile(const char* directory, char* temporary)
 int WriteBitmapFile(const char* target, const BITMAPFILEHEADER& fileHeader, const BYTE* info, DWORD infoBytes,
                     const BYTE* pixels, DWORD pixelBytes)
 {
+    // The temporary file goes into the target's folder, which a cut copy of
+    // a longer path would not name.
+    if (lstrlenA(target) > kMaxPathChars) {
+        return -1;
+    }
     // A move may replace a read-only file, which writing in place could not.
     const DWORD attributes = GetFileAttributesA(target);
     if (attributes != INVALID_FILE_ATTRIBUTES &&

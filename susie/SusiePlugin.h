@@ -30,7 +30,8 @@ public:
     // Decodes `source` through the plug-in and writes it as a BMP file at
     // `target`. Returns 0 when written; -1 when the plug-in cannot decode it
     // (no GetPicture, source rejected, output that does not hold what its
-    // header declares) or the file cannot be written; otherwise the plug-in's
+    // header declares, a fault) or the file cannot be written (also when
+    // `target` is longer than 260 characters); otherwise the plug-in's
     // own non-zero error code. On any failure an existing target is left as
     // it was: the file is written beside it and only then moved over it.
     int SaveAsBitmap(const char* source, const char* target);
