@@ -10,6 +10,9 @@
 // with ENTRY one of info, supported, pictureinfo, picture and KIND one of
 // access (an access violation), divide (an integer division by zero) and
 // illegal (an illegal instruction).
+//
+// Asked by IsSupported about a path that holds "report-errormode", it writes
+// the host process's error mode in decimal to that path + ".mode".
 #include <windows.h>
 
 #include <cstdint>
@@ -136,6 +139,24 @@ void FaultOnCommand(const char* name, const char* entry)
     }
 }
 
+void ReportOnCommand(const char* path)
+{
+    if (path == nullptr || std::strstr(path, "report-errormode") == nullptr) {
+        return;
+    }
+    char reportPath[MAX_PATH + 8];
+    lstrcpynA(reportPath, path, MAX_PATH);
+    lstrcatA(reportPath, ".mode");
+    char text[16];
+    const int length = wsprintfA(text, "%u", GetErrorMode());
+    HANDLE file = CreateFileA(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(file);
+    }
+}
+
 int Progress(SusieProgressCallback progress, int done, LONG data)
 {
     ++progressCalls;
@@ -158,6 +179,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 {
     FaultOnCommand(path, "supported");
+    ReportOnCommand(path);
     return std::memcmp(RecordHead(data), "TDAT", 4) == 0 ? 1 : 0;
 }
 
