@@ -20,8 +20,12 @@
 // returns normally but pops the wrong number of bytes cannot upset us
 // either, resets the x87 state a fault may have left half used, and returns
 // through the usual epilogue with the callee-saved registers the plug-in
-// may have clobbered restored from our frame. The handler is cdecl and has
-// no SafeSEH table to match, as the images of this program carry none.
+// may have clobbered restored from our frame. The plug-in's own frames are
+// not unwound, so none of its clean-up runs; that is why a plug-in that
+// faulted is never called again nor unloaded. A stack overflow is caught
+// like any fault, but the guard page it used up is not put back. The
+// handler is cdecl and has no SafeSEH table to match, as the images of this
+// program carry none.
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "susie/SusiePlugin.h"
 
+#include <type_traits>
+
 #include "susie/FileHead.h"
 #include "susie/PluginGuard.h"
 
@@ -11,9 +13,20 @@ Entry Resolve(HMODULE module, const char* name)
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// Below 0x10000 a plug-in takes the data word of IsSupported for a file
-// handle. No memory is ever mapped there, but the head must not go there.
+// A plug-in takes a data word of IsSupported below 0x10000 for a file
+// handle, not an address. Windows maps nothing there; the test makes sure.
 constexpr UINT_PTR kLowestDataAddress = 0x10000;
+
+// One argument of a plug-in entry point as the 32-bit word it is passed in.
+template <typename T>
+DWORD ToWord(T value)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(value));
+    } else {
+        return static_cast<DWORD>(value);
+    }
+}
 
 }  // namespace
 
@@ -82,7 +95,7 @@ bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
         return false;
     }
     static_assert(((sizeof(Args) == sizeof(DWORD)) && ...), "every argument is one 32-bit word");
-    const DWORD words[] = {(DWORD)(args)...};
+    const DWORD words[] = {ToWord(args)...};
     if (CallGuarded(reinterpret_cast<const void*>(entry), words, sizeof...(Args), result) == 0) {
         faulted = 1;
         return false;
