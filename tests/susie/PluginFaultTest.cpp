@@ -22,6 +22,12 @@ int WINAPI AddThree(int a, int b, int c)
     return a * 100 + b * 10 + c;
 }
 
+// Called as if it were stdcall, it leaves its arguments on the stack.
+int __cdecl LeavesItsArguments(int a, int b, int c)
+{
+    return a + b + c;
+}
+
 int WINAPI ReadNull(int)
 {
     volatile UINT_PTR address = 0;
@@ -37,8 +43,11 @@ TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
     EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
     EXPECT_EQ(result, 123);
 
-    // A fault leaves the result alone; the guard can be used again at once,
-    // and a fault that is not caught by it still reaches an outer handler.
+    // A callee that pops the wrong number of bytes does not upset the caller.
+    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesItsArguments), args, 3, &result), 1);
+    EXPECT_EQ(result, 6);
+
+    // A fault leaves the result alone, and the guard can be used again at once.
     for (int round = 0; round < 3; ++round) {
         result = -7;
         EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&ReadNull), args, 1, &result), 0);
