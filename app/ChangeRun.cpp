@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "app/BitmapCheck.h"
 #include "app/DesktopWallpaper.h"
 #include "app/RandomDraw.h"
+#include "app/RunLock.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "susie/PluginTree.h"
@@ -23,7 +25,8 @@ const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙
 const char kNoneListed[] =
     "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
     "また、設定画面を開いて設定を見直して下さい";
-const char kNoneConverted[] = "壁紙を変換出来ませんでした\r\n設定出来る壁紙が存在しないため、変更せず終了します";
+const char kNoneSettable[] =
+    "壁紙を設定出来ませんでした\r\n列挙された壁紙はどれも読み込めないか変換出来ないため、変更せず終了します";
 
 void ShowError(const char* text)
 {
@@ -31,8 +34,9 @@ void ShowError(const char* text)
 }
 
 // Draws candidates until one can be set and sets it. A candidate that a
-// plug-in reads but cannot convert is dropped and another one drawn, so the
-// wallpaper never names a missing or stale convert.bmp.
+// plug-in reads but cannot convert, or that no plug-in reads and is no
+// bitmap the desktop can paint, is dropped and another one drawn, so the
+// wallpaper never names a missing or stale convert.bmp nor a broken file.
 void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusiePluginManager* manager)
 {
     char current[kPathBufferSize] = {};
@@ -42,11 +46,11 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
     if (GetWallpaperCount() >= 2) {
         SeedRandom(GetTickCount());
     }
-    bool conversionFailed = false;
+    bool dropped = false;
     for (;;) {
         const int index = ChooseWallpaper(current);
         if (index < 0) {
-            ShowError(conversionFailed ? kNoneConverted : kOnlyCurrent);
+            ShowError(dropped ? kNoneSettable : kOnlyCurrent);
             return;
         }
         char chosen[kPathBufferSize];
@@ -57,28 +61,38 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
             if (JoinPath(moduleDir, kConvertedName, converted) == 0 ||
                 plugin->SaveAsBitmap(chosen, converted) != 0) {
                 RemoveWallpaperAt(index);
-                conversionFailed = true;
+                dropped = true;
                 continue;
             }
             lstrcpyA(chosen, converted);
+        } else if (IsShowableBitmap(chosen) == 0) {
+            RemoveWallpaperAt(index);
+            dropped = true;
+            continue;
         }
         SetWallpaper(chosen, option->save);
         return;
     }
 }
 
-}  // namespace
+struct RunRequest {
+    const OptionData* option;
+    const char* moduleDir;
+};
 
-int ChangeWallpaper(const OptionData* option, const char* moduleDir)
+void RunChange(void* context)
 {
+    const RunRequest* request = static_cast<const RunRequest*>(context);
+    const OptionData* option = request->option;
+    const char* moduleDir = request->moduleDir;
     if (option->dir[0] == '\0') {
         ShowError(kNoDirectory);
-        return 0;
+        return;
     }
     const DWORD attributes = GetFileAttributesA(option->dir);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ShowError(kNotDirectory);
-        return 0;
+        return;
     }
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
@@ -101,5 +115,16 @@ int ChangeWallpaper(const OptionData* option, const char* moduleDir)
     }
     delete manager;
     ClearWallpaperList();
+}
+
+}  // namespace
+
+int ChangeWallpaper(const OptionData* option, const char* moduleDir)
+{
+    // Two runs at once would interleave their settings of the desktop and
+    // the registry, and their writes of convert.bmp. One that cannot wait its
+    // turn ends without a word: the other run changes the wallpaper.
+    RunRequest request = {option, moduleDir};
+    RunExclusively(kChangeRunWaitMs, RunChange, &request);
     return 0;
 }

@@ -9,5 +9,7 @@
 // convert.bmp in `moduleDir` when one reads it, and makes it the wallpaper.
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
-// returns. Not reentrant. Returns 0.
+// returns. Only one run at a time in the logon session: a run waits for
+// one in progress in any process (see RunLock.h) and ends silently when
+// that lasts beyond the bound. Returns 0.
 int ChangeWallpaper(const OptionData* option, const char* moduleDir);

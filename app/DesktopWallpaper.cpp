@@ -45,14 +45,22 @@ int GetCurrentWallpaper(char* out)
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExA(&version);
-    if (version.dwMajorVersion > 4) {
-        return SystemParametersInfoA(SPI_GETDESKWALLPAPER, kPathBufferSize, out, 0);
-    }
-    // Version 4 cannot be asked for the desktop's wallpaper; its registry
-    // value is the same setting.
     if (out == nullptr) {
         return 0;
     }
+    if (version.dwMajorVersion > 4) {
+        // A path longer than the buffer in this code page fails with the
+        // buffer filled and no terminator: that means no wallpaper here.
+        const BOOL read = SystemParametersInfoA(SPI_GETDESKWALLPAPER, kPathBufferSize, out, 0);
+        out[kMaxPathChars] = '\0';
+        if (!read) {
+            out[0] = '\0';
+            return 0;
+        }
+        return 1;
+    }
+    // Version 4 cannot be asked for the desktop's wallpaper; its registry
+    // value is the same setting.
     HKEY key = nullptr;
     if (!OpenDesktopKey(&key)) {
         return 0;

@@ -10,9 +10,12 @@
 int SetWallpaper(const char* path, int save);
 
 // Writes the current wallpaper path into `out` (a path buffer of 261 bytes).
-// On platform versions above 4 the desktop setting is read and the result is
-// what the system gave. On version 4 and lower the Wallpaper value of the
-// key above is read: 1 when it fits (it is then zero-terminated in `out`);
-// 0 when `out` is null, the key cannot be opened, the value is missing or it
-// has 261 bytes or more, in which case `out` is not written.
+// 0 and nothing written when `out` is null. On platform versions above 4
+// the desktop setting is read: 1 when it was, and `out` is zero-terminated
+// within its 261 bytes whatever the system wrote; 0 when it could not be
+// read (as for a path longer than the buffer), and `out` is then empty. On
+// version 4 and lower the Wallpaper value of the key above is read: 1 when
+// it fits (it is then zero-terminated in `out`); 0 when the key cannot be
+// opened, the value is missing or it has 261 bytes or more, in which case
+// `out` is not written.
 int GetCurrentWallpaper(char* out);

@@ -50,8 +50,10 @@ int PictureMatchesDesktop(const char* path, CSusiePlugin* plugin)
     LONG height = 0;
     GetDesktopSize(&width, &height);
     SusiePictureInfo info = {};
-    if (plugin->getPictureInfo != nullptr) {
-        plugin->getPictureInfo(path, 0, 0, &info);
+    // A failed call may still have written into the record: neither its size
+    // nor its text handle means anything then.
+    if (plugin->CallGetPictureInfo(path, 0, 0, &info) != 0) {
+        return 0;
     }
     ReleasePictureInfo(&info);
     return (info.width == width && info.height == height) ? 1 : 0;

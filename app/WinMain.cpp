@@ -23,6 +23,9 @@ bool IsShiftDown()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // No system box for a drive without a disk on the walk, nor for a plug-in
+    // image that fails to load: the run goes on without them.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     char moduleDir[kPathBufferSize];
     if (!GetModuleDirectory(moduleDir)) {
         return 0;

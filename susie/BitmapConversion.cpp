@@ -12,6 +12,8 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14, "BMP file header is packed");
 
 namespace {
 
+constexpr DWORD kTemporaryAttempts = 16;
+
 // Some plug-ins call the progress callback without checking it for null.
 int WINAPI ContinueDecoding(int, int, LONG)
 {
@@ -40,11 +42,36 @@ int64_t DeclaredPixelBytes(const BITMAPINFOHEADER& header)
     return rowBytes * rows;
 }
 
+// Creates a new file in `directory` (with its trailing backslash, or ".")
+// under a name of eight characters, no longer than "convert.bmp", so that
+// it can be made wherever the target fits; its path goes to `temporary`.
+HANDLE CreateTemporaryFile(const char* directory, char* temporary)
+{
+    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
+    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        char name[16];
+        wsprintfA(name, "~cv%05lX", static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
+        if (JoinPath(directory, name, temporary) == 0) {
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 // Writes the file beside the target and moves it over the target only when
 // it is complete, so that a failure never leaves a truncated target.
 int WriteBitmapFile(const char* target, const BITMAPFILEHEADER& fileHeader, const BYTE* info, DWORD infoBytes,
                     const BYTE* pixels, DWORD pixelBytes)
 {
+    // The temporary file goes into the target's folder, which a cut copy of
+    // a longer path would not name.
+    if (lstrlenA(target) > kMaxPathChars) {
+        return -1;
+    }
     // A move may replace a read-only file, which writing in place could not.
     const DWORD attributes = GetFileAttributesA(target);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -60,13 +87,9 @@ int WriteBitmapFile(const char* target, const BITMAPFILEHEADER& fileHeader, cons
     } else {
         lstrcpyA(directory, ".");
     }
-    char temporary[MAX_PATH + 1];
-    if (GetTempFileNameA(directory, "cnv", 0, temporary) == 0) {
-        return -1;
-    }
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char temporary[kPathBufferSize];
+    HANDLE file = CreateTemporaryFile(directory, temporary);
     if (file == INVALID_HANDLE_VALUE) {
-        DeleteFileA(temporary);
         return -1;
     }
     const bool written = WriteAll(file, &fileHeader, sizeof fileHeader) && WriteAll(file, info, infoBytes) &&
@@ -124,7 +147,9 @@ int CSusiePlugin::SaveAsBitmap(const char* source, const char* target)
     }
     HLOCAL infoHandle = nullptr;
     HLOCAL pixelHandle = nullptr;
-    const int code = getPicture(source, 0, 0, &infoHandle, &pixelHandle, ContinueDecoding, 0);
+    const int code = CallGetPicture(source, 0, 0, &infoHandle, &pixelHandle, ContinueDecoding, 0);
+    // After an error or a fault the handles may name blocks the plug-in
+    // freed already: nothing is freed then.
     if (code != 0) {
         return code;
     }

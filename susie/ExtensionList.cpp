@@ -25,7 +25,7 @@ int MakeExtensionList(char* list, CSusiePluginManager* manager)
             continue;
         }
         char filter[kFilterBufferSize] = {};
-        plugin->getPluginInfo(2, filter, kFilterBufferSize);
+        plugin->CallGetPluginInfo(2, filter, kFilterBufferSize);
         // A plug-in that fills the whole buffer leaves no terminator.
         filter[kFilterBufferSize - 1] = '\0';
         MbsToLower(filter);

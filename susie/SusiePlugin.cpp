@@ -1,6 +1,9 @@
 #include "susie/SusiePlugin.h"
 
+#include <type_traits>
+
 #include "susie/FileHead.h"
+#include "susie/PluginGuard.h"
 
 namespace {
 
@@ -10,17 +13,32 @@ Entry Resolve(HMODULE module, const char* name)
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// A plug-in takes a data word of IsSupported below 0x10000 for a file
+// handle, not an address. Windows maps nothing there; the test makes sure.
+constexpr UINT_PTR kLowestDataAddress = 0x10000;
+
+// One argument of a plug-in entry point as the 32-bit word it is passed in.
+template <typename T>
+DWORD ToWord(T value)
+{
+    if constexpr (std::is_pointer_v<T>) {
+        return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(value));
+    } else {
+        return static_cast<DWORD>(value);
+    }
+}
+
 }  // namespace
 
 CSusiePlugin::CSusiePlugin()
     : path(), module(nullptr), getPluginInfo(nullptr), isSupported(nullptr), getPictureInfo(nullptr),
-      getPicture(nullptr)
+      getPicture(nullptr), faulted(0)
 {
 }
 
 CSusiePlugin::~CSusiePlugin()
 {
-    if (module != nullptr) {
+    if (module != nullptr && faulted == 0) {
         FreeLibrary(module);
     }
 }
@@ -63,5 +81,55 @@ int CSusiePlugin::IsSupportedHead(const char* filePath, const BYTE* head)
     if (isSupported == nullptr || filePath == nullptr || head == nullptr) {
         return 0;
     }
-    return isSupported(filePath, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(head))) != 0 ? 1 : 0;
+    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
+    if (address < kLowestDataAddress) {
+        return 0;
+    }
+    return CallIsSupported(filePath, static_cast<DWORD>(address)) != 0 ? 1 : 0;
+}
+
+template <typename Entry, typename... Args>
+bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
+{
+    if (entry == nullptr || faulted != 0) {
+        return false;
+    }
+    static_assert(((sizeof(Args) == sizeof(DWORD)) && ...), "every argument is one 32-bit word");
+    const DWORD words[] = {ToWord(args)...};
+    if (CallGuarded(reinterpret_cast<const void*>(entry), words, sizeof...(Args), result) == 0) {
+        faulted = 1;
+        return false;
+    }
+    return true;
+}
+
+int CSusiePlugin::CallGetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
+{
+    int result = 0;
+    if (!Guard(getPluginInfo, &result, infoNumber, buffer, bufferSize)) {
+        if (buffer != nullptr && bufferSize > 0) {
+            ZeroMemory(buffer, static_cast<SIZE_T>(bufferSize));
+        }
+        return 0;
+    }
+    return result;
+}
+
+int CSusiePlugin::CallIsSupported(LPCSTR filePath, DWORD data)
+{
+    int result = 0;
+    return Guard(isSupported, &result, filePath, data) ? result : 0;
+}
+
+int CSusiePlugin::CallGetPictureInfo(LPCSTR filePath, LONG offset, UINT flags, SusiePictureInfo* info)
+{
+    int result = 0;
+    return Guard(getPictureInfo, &result, filePath, offset, flags, info) ? result : -1;
+}
+
+int CSusiePlugin::CallGetPicture(LPCSTR filePath, LONG offset, UINT flags, HLOCAL* info, HLOCAL* pixels,
+                                 SusieProgressCallback progress, LONG data)
+{
+    int result = 0;
+    return Guard(getPicture, &result, filePath, offset, flags, info, pixels, progress, data) ? result : -1;
 }

@@ -9,7 +9,7 @@
 class CSusiePlugin {
 public:
     CSusiePlugin();
-    virtual ~CSusiePlugin();  // unloads the module
+    virtual ~CSusiePlugin();  // unloads the module, unless the plug-in faulted
     CSusiePlugin(const CSusiePlugin&) = delete;
     CSusiePlugin& operator=(const CSusiePlugin&) = delete;
 
@@ -30,10 +30,26 @@ public:
     // Decodes `source` through the plug-in and writes it as a BMP file at
     // `target`. Returns 0 when written; -1 when the plug-in cannot decode it
     // (no GetPicture, source rejected, output that does not hold what its
-    // header declares) or the file cannot be written; otherwise the plug-in's
+    // header declares, a fault) or the file cannot be written (also when
+    // `target` is longer than 260 characters); otherwise the plug-in's
     // own non-zero error code. On any failure an existing target is left as
     // it was: the file is written beside it and only then moved over it.
     int SaveAsBitmap(const char* source, const char* target);
+
+    // The four entry points, each called under CallGuarded. A plug-in that
+    // raises a hardware exception in any of them is marked `faulted`; from
+    // then on it is never called again, every call fails as if the entry
+    // point were missing, and its module stays loaded for the rest of the
+    // process, since its state, DllMain included, can no longer be trusted.
+    // Missing or faulted, CallGetPluginInfo returns 0 with `buffer` emptied
+    // (when bufferSize > 0), CallIsSupported 0, and CallGetPictureInfo and
+    // CallGetPicture -1 with their output left as the plug-in left it, which
+    // the caller must not trust or free.
+    int CallGetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize);
+    int CallIsSupported(LPCSTR filePath, DWORD data);
+    int CallGetPictureInfo(LPCSTR filePath, LONG offset, UINT flags, SusiePictureInfo* info);
+    int CallGetPicture(LPCSTR filePath, LONG offset, UINT flags, HLOCAL* info, HLOCAL* pixels,
+                       SusieProgressCallback progress, LONG data);
 
     char path[kPathBufferSize];
     HMODULE module;
@@ -41,4 +57,12 @@ public:
     SusieIsSupported isSupported;
     SusieGetPictureInfo getPictureInfo;
     SusieGetPicture getPicture;
+    int faulted;  // non-zero once an entry point raised a hardware exception
+
+private:
+    // Calls `entry` with `args` under CallGuarded and stores its result;
+    // false when the entry point is missing, the plug-in faulted before, or
+    // it faults now (and is marked).
+    template <typename Entry, typename... Args>
+    bool Guard(Entry entry, int* result, Args... args);
 };

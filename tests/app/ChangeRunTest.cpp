@@ -9,7 +9,11 @@
 
 #include "app/ChangeRun.h"
 #include "app/WallpaperList.h"
+#include "susie/PluginTree.h"
+#include "susie/SusiePluginManager.h"
+#include "tests/plugins/FixtureFormat.h"
 #include "tests/app/Pictures.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
@@ -42,16 +46,6 @@ void operator delete(void* block, std::size_t) noexcept
 }
 
 namespace {
-
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
-const char kNotDirectory[] = "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
-const char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
-const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
-const char kNoneListed[] =
-    "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
-    "また、設定画面を開いて設定を見直して下さい";
-const char kNoneConverted[] = "壁紙を変換出来ませんでした\r\n設定出来る壁紙が存在しないため、変更せず終了します";
 
 const char kBefore[] = "C:\\before.bmp";
 
@@ -292,14 +286,14 @@ TEST_F(ChangeRun, APictureThatCannotBeConvertedIsNeverTheWallpaper)
     // convert.bmp of the last run is not handed over as if it were new.
     DeleteFileA((dir / "pictures\\good.png").c_str());
     ShowWallpaper(kBefore);
-    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneSettable);
     EXPECT_EQ(CurrentWallpaper(), kBefore);
     EXPECT_EQ(BitmapWidth(converted), 9);
 
     // A convertible candidate that is the current wallpaper leaves nothing.
     WriteBytes(dir / "pictures\\next.bmp", SmallBitmap());
     ShowWallpaper(dir / "pictures\\next.bmp");
-    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneConverted);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path), kNoneSettable);
     EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\next.bmp");
     EXPECT_FALSE(DecoderLoaded());
 }
@@ -375,4 +369,130 @@ TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)
     ExpectOneRunMessage(seen, kNoManager, false);
     EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\plain.bmp");
     EXPECT_EQ(GetWallpaperCount(), 0);
+}
+
+TEST_F(ChangeRun, ABrokenBitmapIsNeverTheWallpaper)
+{
+    std::string random = "BM";
+    for (int i = 0; i < 300; ++i) {
+        random += static_cast<char>((i * 7919 + 13) & 0xFF);
+    }
+    std::string huge = BitmapHeaders(100000, 100000, 54, 4096 - 54);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } broken[] = {
+        {"empty.bmp", ""},
+        {"header.bmp", SmallBitmap().substr(0, 14)},
+        {"random.bmp", random},
+        {"huge.bmp", huge},
+        {"negative.bmp", BitmapHeaders(-8, 6, 54, 8 * 3 * 6)},
+    };
+    TempDir dir("brokenbmp");
+    MakeDir(dir / "pictures");
+    for (const auto& file : broken) {
+        WriteBytes(dir / "pictures" + "\\" + file.name, file.bytes);
+    }
+    WriteBytes(dir / "pictures\\good.bmp", SmallBitmap());
+    // Whichever is drawn, only the whole bitmap is set.
+    for (int run = 0; run < 8; ++run) {
+        ShowWallpaper(kBefore);
+        EXPECT_TRUE(RunOnce(Options(dir / "pictures"), dir.path).empty()) << run;
+        EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\good.bmp") << run;
+    }
+    // With nothing whole the run says so once and leaves the wallpaper.
+    DeleteFileA((dir / "pictures\\good.bmp").c_str());
+    ShowWallpaper(kBefore);
+    StoreWallpaper(kBefore);
+    ExpectOneRunMessage(RunOnce(Options(dir / "pictures", "", 0, 1), dir.path), kNoneSettable);
+    EXPECT_EQ(CurrentWallpaper(), kBefore);
+    EXPECT_EQ(StoredWallpaper(), kBefore);
+}
+
+TEST_F(ChangeRun, AFileNoPluginReadsIsSetOnlyWhenItIsABitmap)
+{
+    TempDir dir("unread");
+    MakeDir(dir / "pictures");
+    MakeDir(dir / "plugins");
+    CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+    // jpg is listed by this one, which reads nothing.
+    CopyPlugin("filter_upper", dir / "plugins", "upper.spi");
+    WriteBytes(dir / "pictures\\held.png", PngBytes(7, 5));
+    WriteBytes(dir / "pictures\\fake.jpg", "not a picture at all");
+    WriteBytes(dir / "pictures\\bitmap.jpg", SmallBitmap());
+    // Another program holds the PNG open without sharing: no plug-in reads it.
+    HANDLE held = CreateFileA((dir / "pictures\\held.png").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int run = 0; run < 8; ++run) {
+        ShowWallpaper(kBefore);
+        EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path).empty()) << run;
+        EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\bitmap.jpg") << run;
+    }
+    CloseHandle(held);
+    EXPECT_FALSE(FileExists(dir / "convert.bmp"));
+}
+
+TEST_F(ChangeRun, APluginThatCrashesCostsOneFileNotTheRun)
+{
+    // The test plug-in crashes on its file, in the entry point and the way
+    // the file's name commands; the decoder still converts the other file.
+    // With the size filter on, GetPictureInfo is asked of every picture.
+    const char* const commands[] = {"fault-supported-access", "fault-pictureinfo-divide", "fault-picture-illegal",
+                                    "fault-pictureinfo-access", "fault-picture-access"};
+    for (const char* command : commands) {
+        for (int size = 0; size <= 1; ++size) {
+            SCOPED_TRACE(std::string(command) + (size != 0 ? " with the size filter" : ""));
+            TempDir dir("crash");
+            MakeDir(dir / "pictures");
+            MakeDir(dir / "plugins");
+            CopyPlugin("tdat", dir / "plugins", "tdat.spi");
+            CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+            WriteBytes(dir / "pictures\\" + command + ".tdat", FixturePicture(1024, 768));
+            WriteBytes(dir / "pictures\\good.png", PngBytes(1024, 768));
+            for (int run = 0; run < 3; ++run) {
+                DeleteFileA((dir / "convert.bmp").c_str());
+                ShowWallpaper(kBefore);
+                EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins", size), dir.path).empty()) << run;
+                EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp") << run;
+                EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 1024) << run;
+            }
+            // The filter asks about every file before GetPicture: the plug-in
+            // faulted, and a faulted plug-in stays loaded.
+            if (size != 0 && std::string(command).find("fault-picture-") != 0) {
+                EXPECT_NE(GetModuleHandleA((dir / "plugins\\tdat.spi").c_str()), nullptr) << "no fault";
+            }
+        }
+    }
+}
+
+TEST_F(ChangeRun, ConvertBmpInsideTheTreeIsACandidateLikeAnyBitmap)
+{
+    TempDir dir("convertintree");
+    WriteBytes(dir / "convert.bmp", SmallBitmap());
+    ShowWallpaper(kBefore);
+    // The module directory is the wallpaper directory.
+    EXPECT_TRUE(RunOnce(Options(dir.path), dir.path).empty());
+    EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+}
+
+TEST(PluginTree, NoMemoryForTheManagerIsReportedWithoutIconOrOwner)
+{
+    // The formats command of the settings dialog lists through this too.
+    TempDir dir("treememory");
+    CopyPlugin("stbimage", dir.path, "stbimage.spi");
+    char list[261] = "junk";
+    std::vector<SeenMessageBox> seen;
+    CSusiePluginManager* manager = nullptr;
+    {
+        MessageBoxWatcher watcher;
+        t_failNextAllocation = true;
+        manager = LoadPluginTree(dir.path.c_str(), list);
+        t_failNextAllocation = false;
+        seen = watcher.Seen();
+    }
+    EXPECT_EQ(manager, nullptr);
+    delete manager;
+    ExpectOneRunMessage(seen, kNoManager, false);
+    EXPECT_STREQ(list, "junk") << "the list was touched without a manager";
 }

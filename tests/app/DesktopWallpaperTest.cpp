@@ -367,3 +367,24 @@ TEST_F(DesktopWallpaper, AboveVersionFourReadsTheDesktopSetting)
     EXPECT_EQ(probe.result, 1);
     EXPECT_EQ(Terminated(probe.buffer), kShown);
 }
+
+TEST_F(DesktopWallpaper, APathTooLongForTheBufferReadsAsNoWallpaper)
+{
+    // 140 two-byte characters: 283 bytes in code page 932, though the
+    // desktop, which keeps the path in UTF-16, holds it whole.
+    std::string longPath = "C:\\";
+    for (int i = 0; i < 140; ++i) {
+        longPath += "壁";
+    }
+    SetDesktop(longPath);
+    const ProbeResult probe = Probe(false).Run();
+    EXPECT_EQ(probe.result, 0);
+    EXPECT_EQ(Terminated(probe.buffer), "") << "a cut path would name another file";
+
+    // What fits is still read whole.
+    const std::string fits = PathOf(200);
+    SetDesktop(fits);
+    const ProbeResult whole = Probe(false).Run();
+    EXPECT_EQ(whole.result, 1);
+    EXPECT_EQ(Terminated(whole.buffer), fits);
+}

@@ -134,7 +134,7 @@ TEST_F(AddWallpaperTest, RemovingClosesTheGap)
     EXPECT_EQ(GetWallpaperCount(), 0);
 }
 
-TEST(RandomDraw, IsTheSpecifiedGenerator)
+TEST(RandomDraw, FollowsTheLinearCongruentialSequence)
 {
     // The well-known sequence of this generator from seed 1.
     SeedRandom(1);
@@ -159,7 +159,7 @@ TEST(RandomDraw, IsTheSpecifiedGenerator)
 TEST(RandomDraw, EveryPositionOfALargeListIsReachable)
 {
     for (int count : {32769, 40000, 100000}) {
-        SeedRandom(GetTickCount());
+        SeedRandom(static_cast<unsigned int>(count));
         std::vector<bool> seen(static_cast<size_t>(count));
         int missing = count;
         for (int i = 0; i < 40 * count && missing > 0; ++i) {
@@ -191,7 +191,7 @@ TEST_F(ChooseWallpaperTest, NeverTheCurrentOneAndAnyOtherOfALargeList)
         ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\p\\" + std::to_string(i) + ".bmp")), 1);
     }
     const int current = 32770;
-    SeedRandom(GetTickCount());
+    SeedRandom(20261222);
     int beyondOneDraw = 0;
     for (int i = 0; i < 20000; ++i) {
         const int index = ChooseWallpaper(GetWallpaperAt(current));

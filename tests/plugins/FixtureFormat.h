@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #pragma pack(push, 1)
 struct FixtureHeader {
@@ -36,3 +38,17 @@ static_assert(sizeof(FixtureHeader) == 40, "TDAT layout");
 constexpr uint16_t kFixtureInfoText = 1;
 // GetPicture returns 0 but hands back a null pixel handle.
 constexpr uint16_t kFixtureNoPixels = 2;
+
+// A whole TDAT file of a `width` x `height` 24-bit picture, every pixel black.
+inline std::string FixturePicture(int32_t width, int32_t height)
+{
+    FixtureHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::memcpy(header.magic, "TDAT", 4);
+    header.width = width;
+    header.height = height;
+    header.bitCount = 24;
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 24 + 31) / 32 * 4;
+    header.pixelBytes = rowBytes * static_cast<uint32_t>(height < 0 ? -height : height);
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) + std::string(header.pixelBytes, '\0');
+}

@@ -3,6 +3,16 @@
 // plug-ins it calls the progress callback without checking it for null.
 // Exports what it did for the tests: FixtureIsSupportedCalls,
 // FixtureLastHead, FixtureLastHandles and FixtureProgressCalls.
+//
+// It also crashes on command, as real plug-ins do on files they cannot
+// decode: an entry point faults when the name it is given (the picture's
+// path; for GetPluginInfo the module's own path) holds "fault-ENTRY-KIND",
+// with ENTRY one of info, supported, pictureinfo, picture and KIND one of
+// access (an access violation), divide (an integer division by zero) and
+// illegal (an illegal instruction).
+//
+// Asked by IsSupported about a path that holds "report-errormode", it writes
+// the host process's error mode in decimal to that path + ".mode".
 #include <windows.h>
 
 #include <cstdint>
@@ -101,6 +111,52 @@ void FillBlock(HLOCAL block, const void* head, SIZE_T headBytes, FixtureFile& fi
     LocalUnlock(block);
 }
 
+// Faults as `name` commands for `entry`, or returns.
+void FaultOnCommand(const char* name, const char* entry)
+{
+    if (name == nullptr) {
+        return;
+    }
+    char command[32] = "fault-";
+    lstrcatA(command, entry);
+    lstrcatA(command, "-");
+    const char* found = std::strstr(name, command);
+    if (found == nullptr) {
+        return;
+    }
+    const char* kind = found + std::strlen(command);
+    if (std::strncmp(kind, "access", 6) == 0) {
+        // Through a volatile address, so that the compiler cannot see the
+        // null store and put a trap instruction in its place.
+        volatile UINT_PTR address = 8;
+        *reinterpret_cast<volatile int*>(address) = 1;
+    } else if (std::strncmp(kind, "divide", 6) == 0) {
+        // In assembly: the compiler turns a division of a constant into
+        // comparisons that never divide.
+        __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+    } else if (std::strncmp(kind, "illegal", 7) == 0) {
+        __asm__ volatile("ud2");
+    }
+}
+
+void ReportOnCommand(const char* path)
+{
+    if (path == nullptr || std::strstr(path, "report-errormode") == nullptr) {
+        return;
+    }
+    char reportPath[MAX_PATH + 8];
+    lstrcpynA(reportPath, path, MAX_PATH);
+    lstrcatA(reportPath, ".mode");
+    char text[16];
+    const int length = wsprintfA(text, "%u", GetErrorMode());
+    HANDLE file = CreateFileA(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(file);
+    }
+}
+
 int Progress(SusieProgressCallback progress, int done, LONG data)
 {
     ++progressCalls;
@@ -111,17 +167,26 @@ int Progress(SusieProgressCallback progress, int done, LONG data)
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
+    char self[MAX_PATH + 1] = {};
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&GetPluginInfo), &module);
+    GetModuleFileNameA(module, self, MAX_PATH);
+    FaultOnCommand(self, "info");
     return AnswerPluginInfo({"TDAT test pictures", "*.tdat", "TDAT file"}, infoNumber, buffer, bufferSize);
 }
 
-extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
+extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 {
+    FaultOnCommand(path, "supported");
+    ReportOnCommand(path);
     return std::memcmp(RecordHead(data), "TDAT", 4) == 0 ? 1 : 0;
 }
 
 extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
                                                            SusiePictureInfo* info)
 {
+    FaultOnCommand(path, "pictureinfo");
     if ((flags & 7) != 0) {
         return kNotImplemented;
     }
@@ -159,6 +224,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset,
                                                        HLOCAL* infoOut, HLOCAL* pixelsOut,
                                                        SusieProgressCallback progress, LONG data)
 {
+    FaultOnCommand(path, "picture");
     if ((flags & 7) != 0) {
         return kNotImplemented;
     }

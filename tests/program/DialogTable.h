@@ -6,7 +6,7 @@
 
 #include "resources/ResourceIds.h"
 
-struct ControlSpec {
+struct ExpectedControl {
     int id;
     const char* className;
     DWORD style;  // as the template gives it, WS_CHILD and WS_VISIBLE included
@@ -16,7 +16,7 @@ struct ControlSpec {
 
 constexpr DWORD kShown = WS_CHILD | WS_VISIBLE;
 
-inline constexpr ControlSpec kControls[] = {
+inline constexpr ExpectedControl kControls[] = {
     {-1, "Static", kShown | SS_CENTER | WS_GROUP, 12, 11, 191, 8, "壁紙が存在するディレクトリ"},
     {IDC_WALLPAPER_DIR, "Edit", kShown | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 21, 195, 14, ""},
     {IDC_BROWSE_WALLPAPER, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 208, 20, 38, 16, "参照"},

@@ -10,15 +10,12 @@
 #include "tests/program/DialogTable.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/program/SettingsWindow.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
 
 namespace {
 
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
-const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
-const char kFormatsCaption[] = "現在の対応形式";
 
 // The file the dialog writes when none existed, for the example settings.
 const char kExampleFile[] =
@@ -67,7 +64,7 @@ TEST(OptionDialog, ControlsShowTheOptionFile)
 
         // Every control, in the template's order.
         HWND child = GetWindow(settings.dialog, GW_CHILD);
-        for (const ControlSpec& expected : kControls) {
+        for (const ExpectedControl& expected : kControls) {
             SCOPED_TRACE(expected.text);
             ASSERT_NE(child, nullptr) << "missing controls";
             char className[32] = {};
@@ -79,7 +76,7 @@ TEST(OptionDialog, ControlsShowTheOptionFile)
             }
             child = GetWindow(child, GW_HWNDNEXT);
         }
-        EXPECT_EQ(child, nullptr) << "more controls than specified";
+        EXPECT_EQ(child, nullptr) << "controls beyond the expected ones";
 
         EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), c.dir);
         EXPECT_EQ(TextOf(settings.Item(IDC_PLUGIN_DIR)), c.plugin);
@@ -286,4 +283,67 @@ TEST(OptionDialog, AFailedSaveIsReportedAndTheDialogStays)
     Click(settings.dialog, IDOK);
     settings.ExpectClosed();
     EXPECT_EQ(ReadBytes(program.IniPath()), kExampleFile);
+}
+
+TEST(OptionDialog, TextsOver260CharactersAreUsedAndSavedCutTo260)
+{
+    InstalledProgram program("longtext");
+    MakeDir(program.dir / "pictures");
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    // The first 260 characters name the pictures' folder; what follows
+    // them would name none.
+    std::string dir = program.dir / "pictures";
+    while (dir.size() < 259) {
+        dir += "\\.";
+    }
+    dir.resize(260, '\\');
+    const std::string typed = dir + "\\no such folder" + std::string(30, 'x');
+    const std::string plugin = "C:\\" + std::string(300, 's');
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    SetTextOf(settings.Item(IDC_WALLPAPER_DIR), typed);
+    SetTextOf(settings.Item(IDC_PLUGIN_DIR), plugin);
+    ASSERT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), typed);
+
+    ShowWallpaper("C:\\before.bmp");
+    Click(settings.dialog, IDC_CHANGE_NOW);
+    EXPECT_EQ(settings.run->WaitForOtherDialog(settings.dialog, 500), nullptr) << "the uncut text was used";
+    EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
+
+    Click(settings.dialog, IDOK);
+    settings.ExpectClosed();
+    const std::string saved = ReadBytes(program.IniPath());
+    EXPECT_NE(saved.find("\r\ndir=" + dir + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nplugin=" + plugin.substr(0, 260) + "\r\n"), std::string::npos) << saved;
+}
+
+TEST(OptionDialog, FormatsReportAModuleThatDoesNotLoadAndListTheRest)
+{
+    InstalledProgram program("formatserror");
+    MakeDir(program.dir / "spi");
+    WriteBytes(program.dir / "spi\\broken.spi", "not a module");
+    CopyPlugin("stbimage", program.dir / "spi", "stbimage.spi");
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    SetTextOf(settings.Item(IDC_PLUGIN_DIR), program.dir / "spi");
+    PostClick(settings.dialog, IDC_FORMATS);
+
+    // The loader's box first, owned by no window, then the list.
+    HWND box = nullptr;
+    const BoxContents error = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(error.caption, "Plugin - LoadError");
+    EXPECT_EQ(error.text, program.dir / "spi\\broken.spi");
+    EXPECT_EQ(error.owner, nullptr);
+    EXPECT_TRUE(error.icon);
+    Dismiss(box);
+    const BoxContents list = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(list.caption, kFormatsCaption);
+    EXPECT_EQ(list.text.rfind("bmp;", 0), 0u) << list.text;
+    EXPECT_NE(list.text.find("png;"), std::string::npos) << "the decoder after the broken module was not listed";
+    EXPECT_EQ(list.owner, settings.dialog);
+    Dismiss(box);
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
 }

@@ -121,7 +121,7 @@ std::wstring ClassName(const std::wstring& inTemplate)
 
 }  // namespace
 
-TEST(Resources, DialogTemplateIsTheSpecifiedOne)
+TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
 {
     ProgramFile program;
     const std::string bytes = program.Resource("IDD_OPTION_DIALOG", RT_DIALOG);
@@ -148,7 +148,7 @@ TEST(Resources, DialogTemplateIsTheSpecifiedOne)
     in.Skip(2);  // italic, character set
     EXPECT_EQ(in.TextOrOrdinal(), Wide("ＭＳ Ｐゴシック"));
 
-    for (const ControlSpec& expected : kControls) {
+    for (const ExpectedControl& expected : kControls) {
         SCOPED_TRACE(expected.text);
         in.AlignToDword();
         EXPECT_EQ(in.Dword(), 0u) << "help id";

@@ -8,13 +8,14 @@
 
 #include "resources/ResourceIds.h"
 #include "tests/app/Pictures.h"
+#include "tests/plugins/FixtureFormat.h"
 #include "tests/program/ProgramDriver.h"
+#include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
+#include "tests/susie/BuiltPlugins.h"
 
 namespace {
 
-const char kNoDirectory[] =
-    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
 const char kBefore[] = "C:\\before.bmp";
 
 // Nothing that a program without options would read as one.
@@ -134,4 +135,111 @@ TEST(StartUp, AnOptionFilePathOfMoreThan260CharactersIsNotCutShort)
     ASSERT_TRUE(run.WaitForExit(&code, kWaitMs, &shown)) << "the program did not end";
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+}
+
+TEST(StartUp, ADirectoryNamedOptionIniCountsAsPresent)
+{
+    InstalledProgram program("inidir");
+    MakeDir(program.IniPath());
+    // A run, not the dialog: it reads no settings and says so.
+    RunningProgram run(program.exe);
+    HWND box = run.WaitForOtherDialog(nullptr);
+    ASSERT_NE(box, nullptr) << "no message";
+    EXPECT_EQ(ReadBox(box).text, kNoDirectory);
+    EXPECT_EQ(run.WaitForSettings(0), nullptr);
+    PostClick(box, IDOK);
+    DWORD code = 1;
+    ASSERT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
+}
+
+TEST(StartUp, SystemErrorBoxesAreTurnedOff)
+{
+    // The test plug-in writes down the error mode of the process it runs in.
+    InstalledProgram program("errormode");
+    MakeDir(program.dir / "pictures");
+    MakeDir(program.dir / "spi");
+    CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
+    WriteBytes(program.dir / "pictures\\report-errormode.tdat", FixturePicture(4, 4));
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
+    ShowWallpaper(kBefore);
+    RunningProgram run(program.exe);
+    DWORD code = 1;
+    ASSERT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(ReadBytes(program.dir / "pictures\\report-errormode.tdat.mode"),
+              std::to_string(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
+}
+
+TEST(StartUp, CrashingPluginsNeitherEndTheRunNorShowABox)
+{
+    InstalledProgram program("crash");
+    MakeDir(program.dir / "pictures");
+    MakeDir(program.dir / "spi");
+    CopyPlugin("stbimage", program.dir / "spi", "stbimage.spi");
+    CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
+    // Its GetPluginInfo crashes while the list of extensions is built.
+    CopyPlugin("tdat", program.dir / "spi", "tdat-fault-info-access.spi");
+    const char* const commands[] = {"fault-supported-illegal", "fault-pictureinfo-access", "fault-picture-divide"};
+    for (const char* command : commands) {
+        WriteBytes(program.dir / "pictures\\" + command + ".tdat", FixturePicture(1024, 768));
+    }
+    WriteBytes(program.dir / "pictures\\good.png", PngBytes(1024, 768));
+    const std::string converted = program.dir / "convert.bmp";
+    for (const char* size : {"0", "1"}) {
+        SCOPED_TRACE(std::string("size=") + size);
+        WriteBytes(program.IniPath(),
+                   std::string("[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\nsize=") + size + "\r\n");
+        for (int run = 0; run < 3; ++run) {
+            DeleteFileA(converted.c_str());
+            ShowWallpaper(kBefore);
+            RunningProgram started(program.exe);
+            std::vector<std::string> shown;
+            DWORD code = 1;
+            ASSERT_TRUE(started.WaitForExit(&code, kWaitMs, &shown)) << "the run did not end";
+            EXPECT_EQ(code, 0u) << std::hex << code;
+            EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+            EXPECT_EQ(WallpaperNow(), converted);
+            EXPECT_EQ(ReadBytes(converted).size(), 54u + 1024u * 3u * 768u);
+        }
+    }
+}
+
+TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
+{
+    InstalledProgram program("pairs");
+    MakeDir(program.dir / "pictures");
+    MakeDir(program.dir / "spi");
+    CopyPlugin("stbimage", program.dir / "spi", "stbimage.spi");
+    for (int i = 0; i < 4; ++i) {
+        WriteBytes(program.dir / "pictures\\b" + std::to_string(i) + ".bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+        WriteBytes(program.dir / "pictures\\p" + std::to_string(i) + ".png", PngBytes(64 + i, 48));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=1\r\n");
+    const std::string converted = program.dir / "convert.bmp";
+    for (int pair = 0; pair < 12; ++pair) {
+        SCOPED_TRACE(pair);
+        {
+            RunningProgram first(program.exe);
+            RunningProgram second(program.exe);
+            std::vector<std::string> shown;
+            DWORD code = 1;
+            ASSERT_TRUE(first.WaitForExit(&code, kWaitMs, &shown));
+            EXPECT_EQ(code, 0u);
+            ASSERT_TRUE(second.WaitForExit(&code, kWaitMs, &shown));
+            EXPECT_EQ(code, 0u);
+            EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+        }
+        const std::string now = WallpaperNow();
+        EXPECT_EQ(StoredWallpaper(), now);
+        if (now == converted) {
+            const std::string bytes = ReadBytes(converted);
+            ASSERT_GE(bytes.size(), 54u);
+            const BITMAPINFOHEADER* info = reinterpret_cast<const BITMAPINFOHEADER*>(bytes.data() + 14);
+            EXPECT_EQ(bytes.size(), 54u + static_cast<size_t>((info->biWidth * 3 + 3) / 4 * 4 * 48)) << "convert.bmp is not whole";
+            EXPECT_EQ(info->biHeight, 48);
+        }
+    }
+    // Nothing but the program, its settings, the two folders and convert.bmp.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 5u);
 }

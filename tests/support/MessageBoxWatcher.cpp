@@ -66,9 +66,27 @@ std::vector<SeenMessageBox> MessageBoxWatcher::Seen()
     return seen_;
 }
 
+void MessageBoxWatcher::Record(HWND window, HICON errorIcon)
+{
+    SeenMessageBox box;
+    char caption[256] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    box.caption = caption;
+    ChildScan scan;
+    EnumChildWindows(window, ScanChild, reinterpret_cast<LPARAM>(&scan));
+    box.text = scan.text;
+    box.anyIcon = scan.hasIcon;
+    box.errorIcon = scan.hasIcon && scan.icon == errorIcon;
+    box.owned = GetWindow(window, GW_OWNER) != nullptr;
+    std::lock_guard<std::mutex> guard(lock_);
+    seen_.push_back(box);
+}
+
 void MessageBoxWatcher::Run()
 {
     const HICON errorIcon = LoadIconA(nullptr, IDI_ERROR);
+    // A box that outlives the wait below is pressed again, not seen again.
+    HWND lastBox = nullptr;
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -82,24 +100,17 @@ void MessageBoxWatcher::Run()
             Sleep(20);
             continue;
         }
-        SeenMessageBox box;
-        char caption[256] = {};
-        GetWindowTextA(top.box, caption, sizeof caption);
-        box.caption = caption;
-        ChildScan scan;
-        EnumChildWindows(top.box, ScanChild, reinterpret_cast<LPARAM>(&scan));
-        box.text = scan.text;
-        box.anyIcon = scan.hasIcon;
-        box.errorIcon = scan.hasIcon && scan.icon == errorIcon;
-        box.owned = GetWindow(top.box, GW_OWNER) != nullptr;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            seen_.push_back(box);
+        if (top.box != lastBox) {
+            Record(top.box, errorIcon);
+            lastBox = top.box;
         }
         PostMessageA(top.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(top.box, IDOK)));
         for (int i = 0; i < 250 && IsWindow(top.box); ++i) {
             Sleep(20);
+        }
+        if (!IsWindow(top.box)) {
+            lastBox = nullptr;
         }
     }
 }

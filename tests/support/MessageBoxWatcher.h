@@ -30,6 +30,7 @@ public:
 
 private:
     void Run();
+    void Record(HWND box, HICON errorIcon);
 
     std::mutex lock_;
     std::vector<SeenMessageBox> seen_;

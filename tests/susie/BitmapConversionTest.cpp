@@ -345,3 +345,27 @@ TEST(SaveAsBitmap, RealPngAndJpegThroughTheDecoder)
         EXPECT_LE(worst, c.tolerance) << c.source;
     }
 }
+
+TEST(SaveAsBitmap, WritesWhereverConvertBmpFits)
+{
+    // Folders of 247 and 248 characters, beyond the 246 that a temporary
+    // name of the system's own would allow: convert.bmp ends at 259 and 260.
+    TempDir dir("longfolder");
+    Converter converter("tdat");
+    WriteBytes(dir / "in.tdat", FixtureFile({3, 2, 24, 0, 24}));
+    for (size_t length : {247u, 248u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = dir.path + "\\" + std::string(length - dir.path.size() - 1, 'f');
+        MakeDir(folder);
+        const std::string target = folder + "\\convert.bmp";
+        ASSERT_LE(target.size(), 260u);
+        EXPECT_EQ(converter.Plugin()->SaveAsBitmap((dir / "in.tdat").c_str(), target.c_str()), 0);
+        EXPECT_EQ(ReadBytes(target).size(), 54u + 24u);
+        EXPECT_EQ(ListDirectory(folder).size(), 1u) << "a temporary file was left";
+    }
+    // Beyond 260 characters the target is refused.
+    const std::string deeper = dir.path + "\\" + std::string(249 - dir.path.size() - 1, 'g');
+    MakeDir(deeper);
+    EXPECT_EQ(converter.Plugin()->SaveAsBitmap((dir / "in.tdat").c_str(), (deeper + "\\convert.bmp").c_str()), -1);
+    EXPECT_TRUE(ListDirectory(deeper).empty());
+}

@@ -103,8 +103,8 @@ TEST(AddPlugin, SkipsPathsLongerThan260WithoutMessage)
     const std::string longDir = dir.path + std::string(259 - dir.path.size(), 'd');
     EXPECT_EQ(AddPlugin(longDir.c_str(), "p", &manager), 0);
     // Exactly 260 fits (the file does not exist, so it is reported).
+    // The box is modal: it has been seen and closed when AddPlugin returns.
     EXPECT_EQ(AddPlugin(longDir.substr(0, 258).c_str(), "p", &manager), 0);
-    Sleep(200);
     const std::vector<SeenMessageBox> seen = watcher.Seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, longDir.substr(0, 258) + "\\p");

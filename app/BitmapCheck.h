@@ -1,0 +1,13 @@
+// Whether Windows can show a file as the wallpaper as it stands, judged by
+// its headers alone.
+#pragma once
+
+// 1 when the file at `path` is a bitmap that the desktop can paint, else 0
+// (also when it cannot be opened). The file is opened once, sharing reads,
+// and only its headers and size are read. It must start with "BM", have an
+// information header of 12, 40, 52, 56, 108 or 124 bytes, a width above 0,
+// a height other than 0, one plane, 1, 4, 8, 16, 24 or 32 bits per pixel
+// and a compression that fits them (BI_RGB; BI_RLE8 at 8 bits and BI_RLE4
+// at 4, both bottom-up; BI_BITFIELDS at 16 or 32). Its pixels must start
+// after the headers, and uncompressed rows must all lie inside the file.
+int IsShowableBitmap(const char* path);

@@ -1,0 +1,20 @@
+#include "app/RunLock.h"
+
+int RunExclusively(DWORD waitMs, void (*body)(void* context), void* context)
+{
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
+    if (mutex == nullptr) {
+        return 0;
+    }
+    // An abandoned mutex is ours now; what its holder left half done is the
+    // wallpaper setting, which this run sets anew.
+    const DWORD wait = WaitForSingleObject(mutex, waitMs);
+    if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return 0;
+    }
+    body(context);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 1;
+}

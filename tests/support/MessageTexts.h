@@ -1,0 +1,20 @@
+// The texts of the program's message boxes, as the tests expect them, in
+// code page 932.
+#pragma once
+
+// The change run's.
+inline constexpr char kNoDirectory[] =
+    "壁紙ディレクトリが設定されていません。\r\nShiftを押しながら起動し、設定画面を開いて設定して下さい";
+inline constexpr char kNotDirectory[] =
+    "設定された壁紙ディレクトリは“ディレクトリではありません”。再度設定を行って下さい。";
+inline constexpr char kNoManager[] = "CSusiePluginManagerオブジェクト生成に失敗しました";
+inline constexpr char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙されました。\r\n変更せず終了します";
+inline constexpr char kNoneListed[] =
+    "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
+    "また、設定画面を開いて設定を見直して下さい";
+inline constexpr char kNoneSettable[] =
+    "壁紙を設定出来ませんでした\r\n列挙された壁紙はどれも読み込めないか変換出来ないため、変更せず終了します";
+
+// The settings dialog's.
+inline constexpr char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
+inline constexpr char kFormatsCaption[] = "現在の対応形式";
