@@ -115,8 +115,9 @@ int CheckPictureSize(const PictureShape& shape)
 {
     const unsigned long long width = static_cast<unsigned long long>(shape.width);
     const unsigned long long height = static_cast<unsigned long long>(shape.height);
-    // A 16-bit picture is cut to 8 bits in a second buffer beside the first.
-    const unsigned long long decoded = width * height * shape.channels * (shape.sixteenBit ? 3 : 1);
+    // Counted at four channels, as transparency may add one in decoding; a
+    // 16-bit picture is cut to 8 bits in a second buffer beside the first.
+    const unsigned long long decoded = width * height * 4 * (shape.sixteenBit ? 3 : 1);
     // A turned picture's rows have the other length, and so other padding.
     const unsigned long long dib = DibRowBytes(width) * height;
     const unsigned long long turnedDib = DibRowBytes(height) * width;

@@ -65,7 +65,7 @@ int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation
     if (format == PictureFormat::kNone) {
         return kUnknownFormat;
     }
-    const int result = ReadShape(input, shape);
+    const int result = ReadShape(input, format, shape);
     if (result != kSuccess) {
         return result;
     }
@@ -160,7 +160,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR source, LONG lengt
         return kCancelled;
     }
     BYTE* pixels = nullptr;
-    result = Decode(input, shape, &pixels);
+    result = Decode(input, &shape, &pixels);
     if (result != kSuccess) {
         return result;
     }
