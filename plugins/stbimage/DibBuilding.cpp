@@ -135,9 +135,6 @@ void OrientedSize(const PictureShape& shape, int orientation, LONG* width, LONG*
 int BuildDib(const BYTE* pixels, const PictureShape& shape, int orientation, SusieProgressCallback progress,
              LONG data, HLOCAL* info, HLOCAL* bits)
 {
-    if (orientation < 1 || orientation > 8) {
-        orientation = 1;
-    }
     LONG width = 0;
     LONG height = 0;
     OrientedSize(shape, orientation, &width, &height);

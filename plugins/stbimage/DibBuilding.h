@@ -16,10 +16,10 @@ int CheckPictureSize(const PictureShape& shape);
 // The width and height shown for `shape` in `orientation` (EXIF 1-8).
 void OrientedSize(const PictureShape& shape, int orientation, LONG* width, LONG* height);
 
-// Builds the DIB from `pixels` (top-down, as Decode gives them), calling
-// `progress` (may be null) as rows are done. Returns 0 with *info (the
-// BITMAPINFOHEADER) and *bits (the rows) set, two local memory objects the
-// caller frees; otherwise kOutOfMemory or kCancelled, with nothing allocated
-// and both left unchanged.
+// Builds the DIB from `pixels` (top-down, as Decode gives them) turned to
+// `orientation` (1-8), calling `progress` (may be null) as rows are done.
+// Returns 0 with *info (the BITMAPINFOHEADER) and *bits (the rows) set, two
+// local memory objects the caller frees; otherwise kOutOfMemory or
+// kCancelled, with nothing left allocated and both unchanged.
 int BuildDib(const BYTE* pixels, const PictureShape& shape, int orientation, SusieProgressCallback progress,
              LONG data, HLOCAL* info, HLOCAL* bits);

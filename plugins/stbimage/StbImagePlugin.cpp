@@ -61,7 +61,8 @@ int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation
         return input.Status();
     }
     BYTE head[32] = {};
-    const PictureFormat format = FormatOfHead(head, input.ReadAt(0, head, sizeof head));
+    const size_t length = input.ReadAt(0, head, sizeof head);
+    const PictureFormat format = FormatOfHead(head, length);
     if (format == PictureFormat::kNone) {
         return kUnknownFormat;
     }

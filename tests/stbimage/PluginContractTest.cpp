@@ -229,7 +229,7 @@ TEST(PluginContract, ProgressIsReportedAndAStopLeavesNoHandles)
     EXPECT_EQ(full.calls.front().first, 0);
     EXPECT_EQ(full.calls.back().first, full.calls.back().second);
     for (size_t i = 0; i < full.calls.size(); ++i) {
-        EXPECT_EQ(full.calls[i].second, 16) << "the shown height";
+        EXPECT_EQ(full.calls[i].second, 21) << "the shown height";
         if (i > 0) {
             EXPECT_GE(full.calls[i].first, full.calls[i - 1].first);
         }

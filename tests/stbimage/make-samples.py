@@ -361,9 +361,9 @@ def smooth(width, height):
     return image
 
 
-def jpeg_bytes(image, **options):
+def jpeg_bytes(image, quality=95, **options):
     data = io.BytesIO()
-    image.save(data, "JPEG", quality=95, **options)
+    image.save(data, "JPEG", quality=quality, **options)
     return data.getvalue()
 
 
@@ -407,11 +407,12 @@ def make_jpeg():
     write("jpeg-12bit.jpg", baseline[:sof + 4] + b"\x0c" + baseline[sof + 5:])
     write("jpeg-arithmetic.jpg", baseline[:sof] + b"\xff\xc9" + baseline[sof + 2:])
 
-    # One picture, 32 x 16, stored so that each orientation shows it upright.
-    # Four colours in its quarters, aligned to the 8 x 8 blocks of JPEG.
-    upright = Image.new("RGB", (32, 16))
+    # One picture, 37 x 21, stored so that each orientation shows it upright:
+    # four colours in unequal quarters, and rows whose length is no multiple
+    # of 4 bytes either way round.
+    upright = Image.new("RGB", (37, 21))
     quarters = [(220, 40, 40), (40, 200, 60), (40, 60, 220), (230, 220, 50)]
-    upright.putdata([quarters[(y // 8) * 2 + x // 16] for y in range(16) for x in range(32)])
+    upright.putdata([quarters[(y >= 8) * 2 + (x >= 16)] for y in range(21) for x in range(37)])
     stored = {
         1: upright,
         2: upright.transpose(Image.Transpose.FLIP_LEFT_RIGHT),
@@ -424,11 +425,14 @@ def make_jpeg():
     }
     for orientation, image in stored.items():
         name = "orientation-%d" % orientation
-        write(name + ".jpg", with_exif(jpeg_bytes(image, subsampling=0), exif_segment(orientation, orientation % 2)))
-        write_expected(name, 32, 16, shown_rgb(upright))
+        # The sharp edges fall inside JPEG's blocks; the best quality keeps them.
+        jpeg = jpeg_bytes(image, subsampling=0, quality=100)
+        write(name + ".jpg", with_exif(jpeg, exif_segment(orientation, orientation % 2)))
+        write_expected(name, 37, 21, shown_rgb(upright))
     # A value outside 1-8 leaves the picture as stored.
-    write("orientation-invalid.jpg", with_exif(jpeg_bytes(stored[6], subsampling=0), exif_segment(9, False)))
-    write_expected("orientation-invalid", 16, 32, shown_rgb(stored[6]))
+    write("orientation-invalid.jpg",
+          with_exif(jpeg_bytes(stored[6], subsampling=0, quality=100), exif_segment(9, False)))
+    write_expected("orientation-invalid", 21, 37, shown_rgb(stored[6]))
 
 
 os.makedirs(OUT, exist_ok=True)
