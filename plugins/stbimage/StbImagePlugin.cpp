@@ -1,179 +1,173 @@
-// A real PNG and JPEG decoder on stb_image, handing back 24-bit bottom-up
-// DIBs as Susie plug-ins do.
+// stbimage.spi: a Susie input plug-in reading PNG, JPEG, GIF (first frame),
+// TGA and PSD (the flattened picture) with stb_image. Pictures come back as
+// 24-bit bottom-up DIBs, JPEG turned as its EXIF orientation says and
+// transparent parts laid over black.
 #include <windows.h>
 
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "plugins/stbimage/DibBuilding.h"
+#include "plugins/stbimage/ExifOrientation.h"
+#include "plugins/stbimage/PictureFormat.h"
+#include "plugins/stbimage/PictureInput.h"
+#include "plugins/stbimage/ResultCodes.h"
+#include "plugins/stbimage/StbDecoder.h"
 #include "susie/SusieApi.h"
-#include "tests/plugins/PluginInfo.h"
-#include "tests/plugins/ResultCodes.h"
-
-// Included from a system directory, so its own warnings stay quiet.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#include <stb_image.h>
 
 namespace {
 
-// The file opened at the picture's offset; closed on every way out.
-class PictureFile {
-public:
-    PictureFile(LPCSTR path, LONG offset) : file_(std::fopen(path, "rb"))
-    {
-        if (file_ != nullptr && std::fseek(file_, offset, SEEK_SET) != 0) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-    }
-    ~PictureFile()
-    {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-    FILE* get() const { return file_; }
+constexpr char kApiVersion[] = "00IN";
+constexpr char kDescription[] = "PNG/JPEG/GIF/TGA/PSD decoder (stb_image)";
 
-private:
-    FILE* file_;
-};
+// Values of IsSupported's data word up to this are file handles.
+constexpr DWORD kLargestHandle = 0xFFFF;
 
-// stb_image's pixel buffer, freed on every way out.
-class Decoded {
-public:
-    explicit Decoded(stbi_uc* pixels) : pixels_(pixels) {}
-    ~Decoded() { stbi_image_free(pixels_); }
-    Decoded(const Decoded&) = delete;
-    Decoded& operator=(const Decoded&) = delete;
-    const stbi_uc* get() const { return pixels_; }
-
-private:
-    stbi_uc* pixels_;
-};
-
-bool Continues(SusieProgressCallback progress, int done, LONG data)
+int CopyText(const char* text, LPSTR buffer, int bufferSize)
 {
-    return progress == nullptr || progress(done, 1, data) == 0;
+    if (buffer == nullptr || bufferSize <= 0) {
+        return 0;
+    }
+    size_t length = std::strlen(text);
+    if (length > static_cast<size_t>(bufferSize - 1)) {
+        length = static_cast<size_t>(bufferSize - 1);
+    }
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
+// Reads the head from the file handle's position and puts the position back.
+DWORD ReadHeadFromHandle(HANDLE file, BYTE* head, DWORD size)
+{
+    LONG high = 0;
+    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+        return 0;
+    }
+    DWORD read = 0;
+    if (!ReadFile(file, head, size, &read, nullptr)) {
+        read = 0;
+    }
+    SetFilePointer(file, static_cast<LONG>(low), &high, FILE_BEGIN);
+    return read;
+}
+
+// The picture's format, size and orientation, from its header alone.
+int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation)
+{
+    if (input.Status() != kSuccess) {
+        return input.Status();
+    }
+    BYTE head[32] = {};
+    const size_t length = input.ReadAt(0, head, sizeof head);
+    const PictureFormat format = FormatOfHead(head, length);
+    if (format == PictureFormat::kNone) {
+        return kUnknownFormat;
+    }
+    const int result = ReadShape(input, format, shape);
+    if (result != kSuccess) {
+        return result;
+    }
+    *orientation = format == PictureFormat::kJpeg ? FindJpegOrientation(input) : 1;
+    return kSuccess;
 }
 
 }  // namespace
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
-    const PluginTexts texts = {"PNG/JPEG decoder (stb_image)", "*.png;*.jpg;*.jpeg", "PNG/JPEG file"};
-    return AnswerPluginInfo(texts, infoNumber, buffer, bufferSize);
+    if (infoNumber == 0) {
+        return CopyText(kApiVersion, buffer, bufferSize);
+    }
+    if (infoNumber == 1) {
+        return CopyText(kDescription, buffer, bufferSize);
+    }
+    const char* filter = nullptr;
+    const char* description = nullptr;
+    if (infoNumber < 2 || !FormatFilter((infoNumber - 2) / 2, &filter, &description)) {
+        return 0;
+    }
+    return CopyText(infoNumber % 2 == 0 ? filter : description, buffer, bufferSize);
 }
 
-extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR, DWORD data)
+extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 {
     if (data == 0) {
         return 0;
     }
-    const BYTE* head = reinterpret_cast<const BYTE*>(data);
-    static const BYTE png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static const BYTE jpeg[3] = {0xFF, 0xD8, 0xFF};
-    return std::memcmp(head, png, sizeof png) == 0 || std::memcmp(head, jpeg, sizeof jpeg) == 0 ? 1 : 0;
+    BYTE buffer[kSusieHeadSize];
+    const BYTE* head = buffer;
+    size_t length = 0;
+    if (data <= kLargestHandle) {
+        length = ReadHeadFromHandle(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(data)), buffer,
+                                    sizeof buffer);
+    } else {
+        head = reinterpret_cast<const BYTE*>(static_cast<ULONG_PTR>(data));
+        length = kSusieHeadSize;
+    }
+    const PictureFormat format = FormatOfHead(head, length);
+    // Any file may look like a TGA header; its name must say so too.
+    if (format == PictureFormat::kTga) {
+        return HasTgaExtension(path) ? 1 : 0;
+    }
+    return format != PictureFormat::kNone ? 1 : 0;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
+extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR source, LONG lengthOrOffset, UINT flags,
                                                            SusiePictureInfo* info)
 {
-    if ((flags & 7) != 0) {
-        return kNotImplemented;
+    if (info == nullptr) {
+        return kMemoryError;
     }
-    PictureFile file(path, offset);
-    if (file.get() == nullptr) {
-        return kReadError;
-    }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_file(file.get(), &width, &height, &channels)) {
-        return kUnknownFormat;
+    const PictureInput input(source, lengthOrOffset, flags);
+    PictureShape shape = {};
+    int orientation = 1;
+    const int result = ReadPicture(input, &shape, &orientation);
+    if (result != kSuccess) {
+        return result;
     }
     SusiePictureInfo record = {};
-    record.width = width;
-    record.height = height;
+    OrientedSize(shape, orientation, &record.width, &record.height);
     record.colorDepth = 24;
     // The record is packed: leave the two bytes past it alone.
     std::memcpy(info, &record, offsetof(SusiePictureInfo, reserved));
-    return 0;
+    return kSuccess;
 }
 
-extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset, UINT flags,
-                                                       HLOCAL* infoOut, HLOCAL* pixelsOut,
+extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR source, LONG lengthOrOffset, UINT flags,
+                                                       HLOCAL* infoOut, HLOCAL* bitsOut,
                                                        SusieProgressCallback progress, LONG data)
 {
-    if ((flags & 7) != 0) {
-        return kNotImplemented;
+    if (infoOut == nullptr || bitsOut == nullptr) {
+        return kMemoryError;
     }
-    if (!Continues(progress, 0, data)) {
+    const PictureInput input(source, lengthOrOffset, flags);
+    PictureShape shape = {};
+    int orientation = 1;
+    int result = ReadPicture(input, &shape, &orientation);
+    if (result != kSuccess) {
+        return result;
+    }
+    result = CheckPictureSize(shape);
+    if (result != kSuccess) {
+        return result;
+    }
+    LONG width = 0;
+    LONG height = 0;
+    OrientedSize(shape, orientation, &width, &height);
+    if (progress != nullptr && progress(0, height, data) != 0) {
         return kCancelled;
     }
-    PictureFile file(path, offset);
-    if (file.get() == nullptr) {
-        return kReadError;
+    BYTE* pixels = nullptr;
+    result = Decode(input, &shape, &pixels);
+    if (result != kSuccess) {
+        return result;
     }
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const Decoded decoded(stbi_load_from_file(file.get(), &width, &height, &channels, 3));
-    if (decoded.get() == nullptr) {
-        return kUnknownFormat;
-    }
-
-    const size_t sourceRow = static_cast<size_t>(width) * 3;
-    const size_t rowBytes = (sourceRow + 3) & ~static_cast<size_t>(3);
-    const size_t imageBytes = rowBytes * static_cast<size_t>(height);
-    HLOCAL info = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, sizeof(BITMAPINFOHEADER));
-    HLOCAL pixels = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, imageBytes);
-    const auto discard = [&] {
-        if (info != nullptr) {
-            LocalFree(info);
-        }
-        if (pixels != nullptr) {
-            LocalFree(pixels);
-        }
-    };
-    if (info == nullptr || pixels == nullptr) {
-        discard();
-        return kOutOfMemory;
-    }
-    // Fresh blocks of non-zero size always lock.
-    BITMAPINFOHEADER* header = static_cast<BITMAPINFOHEADER*>(LocalLock(info));
-    BYTE* rows = static_cast<BYTE*>(LocalLock(pixels));
-
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = 24;
-    header->biCompression = BI_RGB;
-    header->biSizeImage = static_cast<DWORD>(imageBytes);
-    // stb_image gives top-down RGB; a DIB starts with the bottom row, in BGR.
-    for (int y = 0; y < height; ++y) {
-        const stbi_uc* source = decoded.get() + static_cast<size_t>(height - 1 - y) * sourceRow;
-        BYTE* target = rows + static_cast<size_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            target[x * 3] = source[x * 3 + 2];
-            target[x * 3 + 1] = source[x * 3 + 1];
-            target[x * 3 + 2] = source[x * 3];
-        }
-    }
-    LocalUnlock(info);
-    LocalUnlock(pixels);
-
-    if (!Continues(progress, 1, data)) {
-        discard();
-        return kCancelled;
-    }
-    *infoOut = info;
-    *pixelsOut = pixels;
-    return 0;
+    result = BuildDib(pixels, shape, orientation, progress, data, infoOut, bitsOut);
+    FreeDecoded(pixels);
+    return result;
 }
 
 static_assert(std::is_same_v<decltype(&GetPluginInfo), SusieGetPluginInfo>, "Susie signature");

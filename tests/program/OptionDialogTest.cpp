@@ -197,7 +197,7 @@ TEST(OptionDialog, FormatsListBmpAndWhatThePluginsRead)
     const Case cases[] = {
         {"no plug-in directory", "", "bmp;"},
         {"a directory that does not exist", program.dir / "missing", "bmp;"},
-        {"a decoder two levels down", program.dir / "spi", "bmp;png;jpg;jpeg;"},
+        {"a decoder two levels down", program.dir / "spi", "bmp;png;jpg;jpeg;jpe;jfif;gif;tga;psd;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

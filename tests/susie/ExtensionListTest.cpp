@@ -78,6 +78,39 @@ TEST(MakeExtensionList, BudgetEdge)
     EXPECT_EQ(over.list, full);  // later plug-ins are left out too
 }
 
+TEST(MakeExtensionList, EveryFilterOfAPlugin)
+{
+    struct Case {
+        std::vector<std::string> plugins;
+        int result;
+        std::string list;
+    };
+    const std::string x126(126, 'x');
+    const std::string full = "bmp;" + x126 + ";" + x126 + ";";
+    std::string endless = "bmp;";
+    for (int i = 0; i < 128; ++i) {
+        endless += "x;";  // 256 characters of them fill the list to 260
+    }
+    const Case cases[] = {
+        // Each filter is a contribution of its own; the text left with the answer 0 is not one.
+        {{"filters_zero", "filter_png"}, 1, "bmp;png;jpg;jpeg;gif;png;"},
+        {{"filters_empty", "filter_png"}, 1, "bmp;tga;png;"},
+        // The first filter counts without an answer, as it did when it was the only one read.
+        {{"filters_silent"}, 1, "bmp;png;"},
+        // A plug-in whose list never ends fills the budget and ends the build.
+        {{"filters_endless", "filter_png"}, 0, endless},
+        // Within one plug-in, "a;" fits the last 3 characters and "ab;" ends the build.
+        {{"filter_127", "filter_127", "filters_a_ab", "filter_png"}, 0, full + "a;"},
+        {{"stbimage", "filter_png"}, 1, "bmp;png;jpg;jpeg;jpe;jfif;gif;tga;psd;png;"},
+    };
+    for (const Case& c : cases) {
+        const Built built = Build(c.plugins);
+        EXPECT_EQ(built.result, c.result) << c.list;
+        EXPECT_EQ(built.list, c.list);
+    }
+    EXPECT_EQ(endless.size(), 260u);
+}
+
 TEST(MakeExtensionList, NullList)
 {
     CSusiePluginManager manager;

@@ -1,0 +1,150 @@
+// decode-memory BUILD_DIR WORK_DIR
+//
+// Decodes an 8000 x 6000 JPEG, made here once into WORK_DIR, through
+// BUILD_DIR\plugins\stbimage.spi and prints how much memory the process held
+// at most during GetPicture, against one decoded copy plus the DIB. A second
+// thread samples the process's committed private memory while the call
+// runs; stb_image's buffers and the DIB are large blocks that the heap
+// commits and releases on their own, so each shows there for as long as it
+// lives.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "susie/SusieApi.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+constexpr int kWidth = 8000;
+constexpr int kHeight = 6000;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+SIZE_T CommittedPrivateBytes()
+{
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* address = nullptr; VirtualQuery(address, &region, sizeof region) == sizeof region;
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            total += region.RegionSize;
+        }
+        if (static_cast<const char*>(region.BaseAddress) + region.RegionSize < address) {
+            break;
+        }
+    }
+    return total;
+}
+
+struct Sampler {
+    volatile LONG stop;
+    SIZE_T peak;
+};
+
+DWORD WINAPI Sample(void* parameter)
+{
+    Sampler* sampler = static_cast<Sampler*>(parameter);
+    while (InterlockedCompareExchange(&sampler->stop, 0, 0) == 0) {
+        const SIZE_T now = CommittedPrivateBytes();
+        sampler->peak = now > sampler->peak ? now : sampler->peak;
+        Sleep(1);
+    }
+    return 0;
+}
+
+void AppendBytes(void* context, void* data, int size)
+{
+    std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(context));
+}
+
+// A photo-like picture: gradients with fine noise, so that the JPEG has the
+// size of a camera's.
+bool MakeJpeg(const std::string& path)
+{
+    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+    unsigned noise = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) & 15);
+            unsigned char* pixel = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+            pixel[0] = static_cast<unsigned char>((x * 255 / kWidth + grain) & 255);
+            pixel[1] = static_cast<unsigned char>((y * 255 / kHeight + grain) & 255);
+            pixel[2] = static_cast<unsigned char>(((x + y) * 127 / kHeight + grain) & 255);
+        }
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    // Quality 90 writes 4:2:0, as cameras do.
+    const int written = stbi_write_jpg_to_func(AppendBytes, file, kWidth, kHeight, 3, rgb.data(), 90);
+    return std::fclose(file) == 0 && written != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: decode-memory BUILD_DIR WORK_DIR\n");
+        return 2;
+    }
+    const std::string plugin = std::string(argv[1]) + "\\plugins\\stbimage.spi";
+    const std::string jpeg = std::string(argv[2]) + "\\photo-8000x6000.jpg";
+    if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        CreateDirectoryA(argv[2], nullptr);
+        if (!MakeJpeg(jpeg)) {
+            std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
+            return 1;
+        }
+    }
+    HMODULE module = LoadLibraryA(plugin.c_str());
+    SusieGetPicture getPicture =
+        module != nullptr ? reinterpret_cast<SusieGetPicture>(
+                                reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")))
+                          : nullptr;
+    if (getPicture == nullptr) {
+        std::fprintf(stderr, "cannot load %s\n", plugin.c_str());
+        return 1;
+    }
+
+    Sampler sampler = {0, 0};
+    const SIZE_T before = CommittedPrivateBytes();
+    sampler.peak = before;
+    HANDLE thread = CreateThread(nullptr, 0, Sample, &sampler, 0, nullptr);
+    const DWORD start = GetTickCount();
+    HLOCAL info = nullptr;
+    HLOCAL bits = nullptr;
+    const int result = getPicture(jpeg.c_str(), 0, 0, &info, &bits, nullptr, 0);
+    const DWORD elapsed = GetTickCount() - start;
+    InterlockedExchange(&sampler.stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    if (result != 0) {
+        std::fprintf(stderr, "GetPicture returned %d\n", result);
+        FreeLibrary(module);
+        return 1;
+    }
+    const SIZE_T dibBytes = LocalSize(bits);
+    LocalFree(info);
+    LocalFree(bits);
+    FreeLibrary(module);
+
+    const double decoded = static_cast<double>(kWidth) * kHeight * 3;
+    const double expected = decoded + static_cast<double>(dibBytes);
+    const double peak = static_cast<double>(sampler.peak - before);
+    std::printf("stbimage.spi, %d x %d JPEG (4:2:0) from a file, %lu ms\n", kWidth, kHeight,
+                static_cast<unsigned long>(elapsed));
+    std::printf("  decoded copy (RGB)          %8.1f MiB\n", decoded / kMiB);
+    std::printf("  DIB (24-bit)                %8.1f MiB\n", static_cast<double>(dibBytes) / kMiB);
+    std::printf("  one copy plus the DIB       %8.1f MiB\n", expected / kMiB);
+    std::printf("  peak committed in the call  %8.1f MiB above %.1f MiB before (%.2f x copy plus DIB)\n",
+                peak / kMiB, static_cast<double>(before) / kMiB, peak / expected);
+    return 0;
+}
