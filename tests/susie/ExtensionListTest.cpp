@@ -111,6 +111,20 @@ TEST(MakeExtensionList, EveryFilterOfAPlugin)
     EXPECT_EQ(endless.size(), 260u);
 }
 
+TEST(MakeExtensionList, APluginThatCrashesInGetPluginInfoContributesNothing)
+{
+    // tdat.spi faults on command when its own name says so.
+    TempDir dir("crashinfo");
+    CopyPlugin("tdat", dir.path, "tdat-fault-info-access.spi");
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add((dir / "tdat-fault-info-access.spi").c_str()), 1);
+    ASSERT_EQ(manager.Add(BuiltPlugin("filter_png").c_str()), 1);
+    char list[261] = "bmp;";
+    EXPECT_EQ(MakeExtensionList(list, &manager), 1);
+    EXPECT_STREQ(list, "bmp;png;");
+    EXPECT_EQ(manager.GetAt(0)->faulted, 1);
+}
+
 TEST(MakeExtensionList, NullList)
 {
     CSusiePluginManager manager;
