@@ -13,8 +13,11 @@ typedef int (*EnumFilesProc)(const char* dir, const char* fileName, CSusiePlugin
 // extension is in `extList` (see MatchExtension). A depth of D >= 1 covers the
 // start directory and D - 1 levels below it; 0 or less sets no limit. A
 // subdirectory is entered only when its joined path has at most 260
-// characters. Directories are never handed to `proc`. Returns the number of
-// files handed over; 0 for a null `dir` or `proc`, an empty or over-long
-// `dir`, or a directory that cannot be listed.
+// characters. Directories are never handed to `proc`. Every file and folder
+// goes by its exact ANSI spelling, or by its short name when only that has
+// one, and is passed over when neither has (see ExactEntryName): a name never
+// names another file. Returns the number of files handed over; 0 for a null
+// `dir` or `proc`, an empty, over-long or invalid ANSI `dir`, or a directory
+// that cannot be listed.
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager);
