@@ -5,8 +5,9 @@ class CSusiePluginManager;
 
 // Called with the directory exactly as the walk's level received it (the
 // caller's own text at the top, with or without a trailing '\'; joined paths
-// below, which never end in '\'), the file's bare name, and the manager given
-// to EnumFiles. The walk ignores the result.
+// below, which never end in '\'), the file's bare name as the walk spells it
+// (see EnumFiles), and the manager given to EnumFiles. The walk ignores the
+// result.
 typedef int (*EnumFilesProc)(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 // Walks `dir` and its subdirectories and calls `proc` for every file whose

@@ -1,5 +1,7 @@
 #include "util/ExactName.h"
 
+#include <windows.h>
+
 #include "util/MultibyteText.h"
 
 namespace {

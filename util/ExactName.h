@@ -5,8 +5,6 @@
 // that names the same file, or report that there is none.
 #pragma once
 
-#include <windows.h>
-
 // Converts `text` to the ANSI code page into `out` (`outSize` bytes, the
 // terminator included) when every character has an exact spelling there, with
 // no default character and no look-alike. Returns the length in bytes without
