@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "util/ExactName.h"
 #include "util/MultibyteText.h"
 
 namespace {
@@ -23,10 +24,12 @@ int Browse(HWND owner, const char* title, const char* initialFolder, char* out, 
     if (chosen == nullptr) {
         return 0;
     }
+    // Asked in wide form: the ANSI form would turn a folder such as José
+    // into Jose, another folder.
     int result = 0;
-    if (SHGetPathFromIDListA(chosen, path)) {
-        lstrcpynA(out, path, kPathBufferSize);
-        result = 1;
+    wchar_t widePath[MAX_PATH] = {};
+    if (SHGetPathFromIDListW(chosen, widePath)) {
+        result = ExactPathSpelling(widePath, out) ? 1 : -1;
     }
     allocator->Free(chosen);
     return result;

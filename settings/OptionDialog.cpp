@@ -8,6 +8,7 @@
 #include "settings/OptionPath.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
+#include "util/ExactName.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
 
@@ -18,6 +19,9 @@ namespace {
 const char kErrorCaption[] = "ERROR";
 const char kNoModuleDirectory[] = "起動カレントディレクトリの取得に失敗しました";
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
+const char kNoExactSpelling[] =
+    "フォルダの名前に、この環境の文字コードで表せない文字が含まれています\r\n"
+    "短い名前(8.3形式)もないため、このフォルダは使用できません。別のフォルダを指定して下さい";
 const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
@@ -36,13 +40,44 @@ int IsChecked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
 }
 
-void ReadBack(HWND dialog)
+// Reads a folder edit box into `out` (a path buffer), cut to 260 bytes, so
+// that the text names the folder that was typed or pasted: GetWindowTextA
+// would give look-alikes (José as Jose, another folder). A text that the code
+// page cannot spell is taken in its short form. Returns 1; 0 when it has
+// neither spelling, leaving `out` unchanged.
+int ReadFolderText(HWND edit, char* out)
 {
-    GetWindowTextA(g_wallpaperDirEdit, g_option.dir, kPathBufferSize);
-    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
+    wchar_t text[kPathBufferSize] = {};
+    GetWindowTextW(edit, text, kPathBufferSize);
+    // Two bytes for each of 260 characters, before the cut.
+    char spelled[2 * kMaxPathChars + 1];
+    if (ToExactAnsi(text, spelled, sizeof spelled) < 0 && !ExactPathSpelling(text, spelled)) {
+        return 0;
+    }
+    CopyPath(spelled, out);
+    return 1;
+}
+
+// As ReadFolderText, but refuses the text with a message.
+int ReadFolderOrRefuse(HWND dialog, HWND edit, char* out)
+{
+    if (ReadFolderText(edit, out)) {
+        return 1;
+    }
+    ShowError(dialog, kNoExactSpelling);
+    return 0;
+}
+
+int ReadBack(HWND dialog)
+{
+    if (!ReadFolderOrRefuse(dialog, g_wallpaperDirEdit, g_option.dir) ||
+        !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
+        return 0;
+    }
     g_option.size = IsChecked(dialog, IDC_MATCH_SIZE);
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
+    return 1;
 }
 
 void InitDialog(HWND dialog)
@@ -68,7 +103,10 @@ void InitDialog(HWND dialog)
 
 void Save(HWND dialog)
 {
-    ReadBack(dialog);
+    // A folder that cannot be spelled is never saved as another one.
+    if (!ReadBack(dialog)) {
+        return;
+    }
     // The dialog stays open after a failed write, so nothing is lost unseen.
     if (!WriteOption(&g_option)) {
         ShowError(dialog, kSaveFailed);
@@ -82,12 +120,14 @@ void ChangeNow(HWND dialog)
     // The run is not reentrant, and its message boxes leave the dialog enabled.
     HWND button = GetDlgItem(dialog, IDC_CHANGE_NOW);
     EnableWindow(button, FALSE);
-    ReadBack(dialog);
-    char moduleDir[kPathBufferSize];
-    if (GetModuleDirectory(moduleDir)) {
-        ChangeWallpaper(&g_option, moduleDir);
-    } else {
-        ShowError(dialog, kNoModuleDirectory);
+    // ReadBack refuses a folder that cannot be spelled with its own message.
+    if (ReadBack(dialog)) {
+        char moduleDir[kPathBufferSize];
+        if (GetModuleDirectory(moduleDir)) {
+            ChangeWallpaper(&g_option, moduleDir);
+        } else {
+            ShowError(dialog, kNoModuleDirectory);
+        }
     }
     EnableWindow(button, TRUE);
 }
@@ -95,16 +135,33 @@ void ChangeNow(HWND dialog)
 void ShowFormats(HWND dialog)
 {
     char formats[kPathBufferSize] = "bmp;";
-    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
+    if (!ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
+        return;
+    }
     if (g_option.plugin[0] != '\0') {
         delete LoadPluginTree(g_option.plugin, formats);
     }
     MessageBoxA(dialog, formats, kFormatsCaption, MB_OK);
 }
 
+// What SelectFolder gave: a chosen folder goes into its edit box, one that
+// cannot be spelled gets the message instead.
+void ShowChoice(HWND dialog, int chosen, HWND edit, const char* folder)
+{
+    if (chosen > 0) {
+        SetWindowTextA(edit, folder);
+    } else if (chosen < 0) {
+        ShowError(dialog, kNoExactSpelling);
+    }
+}
+
+// A folder text that cannot be spelled starts the chooser as an empty one
+// would: the choice is what replaces it.
 void BrowseWallpaper(HWND dialog)
 {
-    GetWindowTextA(g_wallpaperDirEdit, g_option.dir, kPathBufferSize);
+    if (!ReadFolderText(g_wallpaperDirEdit, g_option.dir)) {
+        g_option.dir[0] = '\0';
+    }
     char current[kPathBufferSize] = {};
     const char* initial = g_option.dir;
     if (g_option.dir[0] == '\0') {
@@ -116,18 +173,18 @@ void BrowseWallpaper(HWND dialog)
         }
         initial = current;
     }
-    if (SelectFolder(dialog, kWallpaperTitle, initial, g_option.dir)) {
-        SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
-    }
+    ShowChoice(dialog, SelectFolder(dialog, kWallpaperTitle, initial, g_option.dir), g_wallpaperDirEdit,
+               g_option.dir);
 }
 
 void BrowsePlugin(HWND dialog)
 {
-    GetWindowTextA(g_pluginDirEdit, g_option.plugin, kPathBufferSize);
-    const char* initial = g_option.plugin[0] != '\0' ? g_option.plugin : kDefaultPluginFolder;
-    if (SelectFolder(dialog, kPluginTitle, initial, g_option.plugin)) {
-        SetWindowTextA(g_pluginDirEdit, g_option.plugin);
+    if (!ReadFolderText(g_pluginDirEdit, g_option.plugin)) {
+        g_option.plugin[0] = '\0';
     }
+    const char* initial = g_option.plugin[0] != '\0' ? g_option.plugin : kDefaultPluginFolder;
+    ShowChoice(dialog, SelectFolder(dialog, kPluginTitle, initial, g_option.plugin), g_pluginDirEdit,
+               g_option.plugin);
 }
 
 // The check boxes are plain ones that do not toggle themselves. Other ids

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <cstring>
-
+#include "util/ExactName.h"
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
 
@@ -12,11 +11,11 @@ namespace {
 // The directory text and "\*.*".
 constexpr int kPatternBufferSize = kMaxPathChars + 5;
 
-// Compared as bytes: lstrcmpA collates by the locale, which for every entry
-// costs a tenth of listing it.
-bool IsDotEntry(const char* name)
+// Compared by character: lstrcmpW collates by the locale, which for every
+// entry costs a tenth of listing it.
+bool IsDotEntry(const wchar_t* name)
 {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
 }  // namespace
@@ -41,20 +40,31 @@ int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc pro
     char pattern[kPatternBufferSize];
     CopyPath(dir, pattern);
     lstrcatA(pattern, endsWithSeparator ? "*.*" : "\\*.*");
+    // Listed in wide form, so that every name comes as itself and can be
+    // spelled exactly or passed over (see ExactEntryName). A directory text
+    // that is no valid ANSI text cannot be listed.
+    wchar_t widePattern[kPatternBufferSize];
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, widePattern, kPatternBufferSize) == 0) {
+        return 0;
+    }
 
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(widePattern, &entry);
     if (find == INVALID_HANDLE_VALUE) {
         return 0;
     }
     int count = 0;
     do {
-        const char* name = entry.cFileName;
-        if (IsDotEntry(name)) {
+        if (IsDotEntry(entry.cFileName)) {
+            continue;
+        }
+        char name[kPathBufferSize];
+        const int nameLength = ExactEntryName(entry.cFileName, entry.cAlternateFileName, name);
+        if (nameLength == 0) {
             continue;
         }
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            if (depth != 0 && lstrlenA(name) + dirLength + 1 <= kMaxPathChars) {
+            if (depth != 0 && nameLength + dirLength + 1 <= kMaxPathChars) {
                 char subPath[kPathBufferSize];
                 wsprintfA(subPath, endsWithSeparator ? "%s%s" : "%s\\%s", dir, name);
                 count += EnumFiles(subPath, extList, depth, proc, manager);
@@ -63,7 +73,7 @@ int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc pro
             proc(dir, name, manager);
             ++count;
         }
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
     return count;
 }

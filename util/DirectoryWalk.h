@@ -5,16 +5,20 @@ class CSusiePluginManager;
 
 // Called with the directory exactly as the walk's level received it (the
 // caller's own text at the top, with or without a trailing '\'; joined paths
-// below, which never end in '\'), the file's bare name, and the manager given
-// to EnumFiles. The walk ignores the result.
+// below, which never end in '\'), the file's bare name as the walk spells it
+// (see EnumFiles), and the manager given to EnumFiles. The walk ignores the
+// result.
 typedef int (*EnumFilesProc)(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 // Walks `dir` and its subdirectories and calls `proc` for every file whose
 // extension is in `extList` (see MatchExtension). A depth of D >= 1 covers the
 // start directory and D - 1 levels below it; 0 or less sets no limit. A
 // subdirectory is entered only when its joined path has at most 260
-// characters. Directories are never handed to `proc`. Returns the number of
-// files handed over; 0 for a null `dir` or `proc`, an empty or over-long
-// `dir`, or a directory that cannot be listed.
+// characters. Directories are never handed to `proc`. Every file and folder
+// goes by its exact ANSI spelling, or by its short name when only that has
+// one, and is passed over when neither has (see ExactEntryName): a name never
+// names another file. Returns the number of files handed over; 0 for a null
+// `dir` or `proc`, an empty, over-long or invalid ANSI `dir`, or a directory
+// that cannot be listed.
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager);

@@ -169,10 +169,9 @@ TEST(EnumFiles, ShiftJisDirectoryNames)
 
 TEST(EnumFiles, PathLengthRule)
 {
-    // A joined path may have 260 characters. The walk enters such a directory
-    // but the platform cannot list it (its pattern is longer than the ANSI
-    // functions take), so the probe's platform calls are watched in Wine's
-    // relay log instead. Wine writes it to the standard error it was started
+    // A joined path may have 260 characters. The walk enters such a directory,
+    // which is empty here, so the probe's platform calls are watched in Wine's
+    // relay log. Wine writes it to the standard error it was started
     // with, which the test runner sends to the file WINE_RUN_STDERR names.
     const char* log = std::getenv("WINE_RUN_STDERR");
     ASSERT_TRUE(log != nullptr && log[0] == '/')
@@ -201,11 +200,11 @@ TEST(EnumFiles, PathLengthRule)
     ASSERT_TRUE(probe.started);
     EXPECT_EQ(probe.out, root.path + "|top.bmp\r\ncount=1\r\n");
 
-    // Lines such as: Call KERNEL32.FindFirstFileA(0063fbc7 "C:\\x\\*.*",0063fcd0)
+    // Lines such as: Call KERNEL32.FindFirstFileW(0063fbc7 L"C:\\x\\*.*",0063fcd0)
     // The log doubles every backslash of a text argument.
     std::vector<std::string> patterns;
     const std::string relay = ReadBytes(logPath);
-    const std::string marker = "Call KERNEL32.FindFirstFileA(";
+    const std::string marker = "Call KERNEL32.FindFirstFileW(";
     for (size_t at = relay.find(marker); at != std::string::npos; at = relay.find(marker, at + 1)) {
         size_t p = relay.find('"', at);
         std::string pattern;
