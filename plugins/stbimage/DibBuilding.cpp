@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "plugins/stbimage/ExifOrientation.h"
-#include "plugins/stbimage/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugins/stbimage/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 namespace {
 

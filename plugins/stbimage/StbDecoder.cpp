@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugins/stbimage/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 // stb_image's own warnings stay quiet: it comes from a system directory.
 // Its failure text is a plain global, as thread-local storage would pull

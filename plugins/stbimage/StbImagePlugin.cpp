@@ -8,11 +8,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "plugins/common/HandleHead.h"
+#include "plugins/common/PluginText.h"
+#include "plugins/common/SusieResult.h"
 #include "plugins/stbimage/DibBuilding.h"
 #include "plugins/stbimage/ExifOrientation.h"
 #include "plugins/stbimage/PictureFormat.h"
 #include "plugins/stbimage/PictureInput.h"
-#include "plugins/stbimage/ResultCodes.h"
 #include "plugins/stbimage/StbDecoder.h"
 #include "susie/SusieApi.h"
 
@@ -20,39 +22,6 @@ namespace {
 
 constexpr char kApiVersion[] = "00IN";
 constexpr char kDescription[] = "PNG/JPEG/GIF/TGA/PSD decoder (stb_image)";
-
-// Values of IsSupported's data word up to this are file handles.
-constexpr DWORD kLargestHandle = 0xFFFF;
-
-int CopyText(const char* text, LPSTR buffer, int bufferSize)
-{
-    if (buffer == nullptr || bufferSize <= 0) {
-        return 0;
-    }
-    size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(bufferSize - 1)) {
-        length = static_cast<size_t>(bufferSize - 1);
-    }
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-}
-
-// Reads the head from the file handle's position and puts the position back.
-DWORD ReadHeadFromHandle(HANDLE file, BYTE* head, DWORD size)
-{
-    LONG high = 0;
-    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-        return 0;
-    }
-    DWORD read = 0;
-    if (!ReadFile(file, head, size, &read, nullptr)) {
-        read = 0;
-    }
-    SetFilePointer(file, static_cast<LONG>(low), &high, FILE_BEGIN);
-    return read;
-}
 
 // The picture's format, size and orientation, from its header alone.
 int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation)
@@ -79,17 +48,17 @@ int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
     if (infoNumber == 0) {
-        return CopyText(kApiVersion, buffer, bufferSize);
+        return CopyPluginText(kApiVersion, buffer, bufferSize);
     }
     if (infoNumber == 1) {
-        return CopyText(kDescription, buffer, bufferSize);
+        return CopyPluginText(kDescription, buffer, bufferSize);
     }
     const char* filter = nullptr;
     const char* description = nullptr;
     if (infoNumber < 2 || !FormatFilter((infoNumber - 2) / 2, &filter, &description)) {
         return 0;
     }
-    return CopyText(infoNumber % 2 == 0 ? filter : description, buffer, bufferSize);
+    return CopyPluginText(infoNumber % 2 == 0 ? filter : description, buffer, bufferSize);
 }
 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
@@ -100,9 +69,8 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
     BYTE buffer[kSusieHeadSize];
     const BYTE* head = buffer;
     size_t length = 0;
-    if (data <= kLargestHandle) {
-        length = ReadHeadFromHandle(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(data)), buffer,
-                                    sizeof buffer);
+    if (data <= kLargestHeadHandle) {
+        length = ReadHeadAtHandle(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(data)), buffer, sizeof buffer);
     } else {
         head = reinterpret_cast<const BYTE*>(static_cast<ULONG_PTR>(data));
         length = kSusieHeadSize;

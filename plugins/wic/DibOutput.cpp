@@ -6,7 +6,7 @@
 
 #include "plugins/wic/ComRef.h"
 #include "plugins/wic/Orientation.h"
-#include "plugins/wic/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plugins/wic/InstalledDecoders.h"
-#include "plugins/wic/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 namespace {
 

@@ -7,44 +7,18 @@
 #include <type_traits>
 #include <vector>
 
+#include "plugins/common/HandleHead.h"
+#include "plugins/common/PluginText.h"
+#include "plugins/common/SusieResult.h"
 #include "plugins/wic/DibOutput.h"
 #include "plugins/wic/InstalledDecoders.h"
 #include "plugins/wic/Orientation.h"
 #include "plugins/wic/PictureSource.h"
 #include "plugins/wic/PluginFilters.h"
-#include "plugins/wic/ResultCodes.h"
 #include "plugins/wic/WicSession.h"
 #include "susie/SusieApi.h"
 
 namespace {
-
-int AnswerText(const char* text, LPSTR buffer, int bufferSize)
-{
-    if (buffer == nullptr || bufferSize <= 0) {
-        return 0;
-    }
-    size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(bufferSize - 1)) {
-        length = static_cast<size_t>(bufferSize - 1);
-    }
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-}
-
-// Susie's convention: a data word below 0x10000 is a file handle.
-bool ReadHeadFromHandle(HANDLE file, BYTE* head)
-{
-    LONG high = 0;
-    const DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
-    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-        return false;
-    }
-    DWORD read = 0;
-    const BOOL ok = ReadFile(file, head, kSusieHeadSize, &read, nullptr);
-    SetFilePointer(file, static_cast<LONG>(low), &high, FILE_BEGIN);
-    return ok != FALSE;
-}
 
 bool IsSupportedInput(UINT flags)
 {
@@ -56,10 +30,10 @@ bool IsSupportedInput(UINT flags)
 int AnswerPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
     if (infoNumber == 0) {
-        return AnswerText("00IN", buffer, bufferSize);
+        return CopyPluginText("00IN", buffer, bufferSize);
     }
     if (infoNumber == 1) {
-        return AnswerText("Pictures decoded by Windows (WIC)", buffer, bufferSize);
+        return CopyPluginText("Pictures decoded by Windows (WIC)", buffer, bufferSize);
     }
     if (infoNumber < 2) {
         return 0;
@@ -70,16 +44,16 @@ int AnswerPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
     if (pair >= filters.size()) {
         return 0;
     }
-    return AnswerText(infoNumber % 2 == 0 ? filters[pair].filter.c_str() : filters[pair].description.c_str(), buffer,
-                      bufferSize);
+    return CopyPluginText(infoNumber % 2 == 0 ? filters[pair].filter.c_str() : filters[pair].description.c_str(),
+                          buffer, bufferSize);
 }
 
 int AnswerIsSupported(DWORD data)
 {
     BYTE head[kSusieHeadSize] = {};
     const BYTE* bytes = reinterpret_cast<const BYTE*>(data);
-    if (data <= 0xFFFF) {
-        if (!ReadHeadFromHandle(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(data)), head)) {
+    if (data <= kLargestHeadHandle) {
+        if (ReadHeadAtHandle(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(data)), head, sizeof head) == 0) {
             return 0;
         }
         bytes = head;

@@ -7,7 +7,7 @@
 
 #include "susie/SusieApi.h"
 #include "tests/plugins/PluginInfo.h"
-#include "tests/plugins/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {

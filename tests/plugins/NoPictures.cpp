@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "susie/SusieApi.h"
-#include "tests/plugins/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR, LONG, UINT, SusiePictureInfo*)
 {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include "plugins/common/PluginText.h"
 
 struct PluginTexts {
     const char* description;  // info number 1
@@ -32,14 +32,5 @@ inline int AnswerPluginInfo(const PluginTexts& texts, int infoNumber, LPSTR buff
     default:
         return 0;
     }
-    if (buffer == nullptr || bufferSize <= 0) {
-        return 0;
-    }
-    size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(bufferSize - 1)) {
-        length = static_cast<size_t>(bufferSize - 1);
-    }
-    std::memcpy(buffer, text, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
+    return CopyPluginText(text, buffer, bufferSize);
 }

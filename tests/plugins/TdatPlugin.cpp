@@ -23,7 +23,7 @@
 #include "tests/plugins/FixtureFormat.h"
 #include "tests/plugins/HeadRecorder.h"
 #include "tests/plugins/PluginInfo.h"
-#include "tests/plugins/ResultCodes.h"
+#include "plugins/common/SusieResult.h"
 
 namespace {
 
