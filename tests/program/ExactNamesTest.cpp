@@ -2,7 +2,6 @@
 // spell: each is reached as itself, or not at all.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +10,7 @@
 
 #include "resources/ResourceIds.h"
 #include "tests/app/Pictures.h"
+#include "tests/program/FolderBrowser.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/program/SettingsWindow.h"
 #include "tests/support/TestFiles.h"
@@ -63,31 +63,6 @@ void TypeWide(HWND edit, const std::wstring& text)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs,
                         &result);
-}
-
-BOOL CALLBACK FindTree(HWND child, LPARAM param)
-{
-    char className[32] = {};
-    GetClassNameA(child, className, sizeof className);
-    if (lstrcmpiA(className, WC_TREEVIEWA) == 0) {
-        *reinterpret_cast<HWND*>(param) = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND OpenBrowser(const SettingsWindow& settings)
-{
-    PostClick(settings.dialog, IDC_BROWSE_WALLPAPER);
-    HWND browser = settings.run->WaitForOtherDialog(settings.dialog);
-    EXPECT_NE(browser, nullptr) << "no folder browser";
-    return browser;
-}
-
-void Press(HWND browser, int id)
-{
-    PostClick(browser, id);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); })) << "the browser stayed";
 }
 
 }  // namespace
@@ -224,24 +199,15 @@ TEST(ExactNames, AChosenFolderNamedJoseComesBackSpelledSoThatItNamesIt)
 
     // Under Wine the first browser of a process now and then misses its
     // selection request, so the first one is cancelled.
-    HWND browser = OpenBrowser(settings);
+    const std::string title = "Select to Wallpaper Directory.";
+    HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
     ASSERT_NE(browser, nullptr);
-    Press(browser, IDCANCEL);
+    Press(settings, browser, IDCANCEL);
 
-    browser = OpenBrowser(settings);
+    browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
     ASSERT_NE(browser, nullptr);
-    HWND tree = nullptr;
-    EnumChildWindows(browser, FindTree, reinterpret_cast<LPARAM>(&tree));
-    ASSERT_NE(tree, nullptr);
-    // Item handles pass between processes as plain values.
-    const LPARAM selected = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0);
-    ASSERT_NE(selected, 0);
-    SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, selected);
-    const LPARAM child = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, selected);
-    ASSERT_NE(child, 0) << "the folder shows no subfolder";
-    ASSERT_TRUE(SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, child));
-    Press(browser, IDOK);
-    ASSERT_TRUE(settings.Open());
+    SelectFirstSubfolder(browser);
+    Press(settings, browser, IDOK);
 
     const std::string shown = TextOf(edit);
     EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
