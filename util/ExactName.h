@@ -9,15 +9,15 @@
 // terminator included) when every character has an exact spelling there, with
 // no default character and no look-alike. Returns the length in bytes without
 // the terminator (0 for an empty text); -1 when a character has no exact
-// spelling, the result does not fit or an argument is null, and then what
-// `out` holds is unspecified.
+// spelling, the result does not fit or an argument is null; `out` may then
+// hold anything.
 int ToExactAnsi(const wchar_t* text, char* out, int outSize);
 
 // The spelling by which a directory entry is handed on: `longName` when it
 // converts exactly, else `shortName`, the entry's 8.3 alias (empty when it has
 // none), when that does. Writes it into `out` (a path buffer of 261 bytes) and
 // returns its length; 0 when neither converts exactly or fits 260 bytes, and
-// the entry is then to be passed over; what `out` holds is then unspecified.
+// the entry is then to be passed over; `out` may then hold anything.
 int ExactEntryName(const wchar_t* longName, const wchar_t* shortName, char* out);
 
 // An ANSI spelling of the existing file or folder `path`: the path itself when
