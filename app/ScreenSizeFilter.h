@@ -9,8 +9,8 @@ class CSusiePluginManager;
 // (also whenever the size cannot be learnt). A file starting with "BM" is
 // judged by its BITMAPINFOHEADER whatever its name; any other file only
 // through `plugin` (may be null), when that reads it and reports a size
-// through a GetPictureInfo that succeeds. The file is opened without sharing, so one that
-// another program holds open gives 0.
+// through a GetPictureInfo that succeeds. The file is opened without
+// sharing, so one that another program holds open gives 0.
 int IsDesktopSize(const char* path, CSusiePlugin* plugin);
 
 // The same answer as IsDesktopSize(path, manager->FindSupported(path)), with
