@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "plugins/stbimage/ExifOrientation.h"
+#include "plugins/common/ExifOrientation.h"
 #include "plugins/common/SusieResult.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include "plugins/common/ExifOrientation.h"
 #include "plugins/common/HandleHead.h"
 #include "plugins/common/PluginText.h"
 #include "plugins/common/SusieResult.h"
 #include "plugins/stbimage/DibBuilding.h"
-#include "plugins/stbimage/ExifOrientation.h"
 #include "plugins/stbimage/PictureFormat.h"
 #include "plugins/stbimage/PictureInput.h"
 #include "plugins/stbimage/StbDecoder.h"
@@ -22,6 +22,18 @@ namespace {
 
 constexpr char kApiVersion[] = "00IN";
 constexpr char kDescription[] = "PNG/JPEG/GIF/TGA/PSD decoder (stb_image)";
+
+size_t ReadInput(void* source, size_t position, void* out, size_t size)
+{
+    return static_cast<const PictureInput*>(source)->ReadAt(position, out, size);
+}
+
+// The EXIF orientation of a JPEG, 1 (as stored) when it has none.
+int JpegOrientation(const PictureInput& input)
+{
+    const int orientation = JpegExifOrientation(ReadInput, const_cast<PictureInput*>(&input));
+    return orientation != 0 ? orientation : 1;
+}
 
 // The picture's format, size and orientation, from its header alone.
 int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation)
@@ -39,7 +51,7 @@ int ReadPicture(const PictureInput& input, PictureShape* shape, int* orientation
     if (result != kSuccess) {
         return result;
     }
-    *orientation = format == PictureFormat::kJpeg ? FindJpegOrientation(input) : 1;
+    *orientation = format == PictureFormat::kJpeg ? JpegOrientation(input) : 1;
     return kSuccess;
 }
 

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "plugins/common/ExifOrientation.h"
+#include "plugins/common/SusieResult.h"
 #include "plugins/wic/ComRef.h"
 #include "plugins/wic/Orientation.h"
-#include "plugins/common/SusieResult.h"
 
 namespace {
 

@@ -12,10 +12,6 @@
 // read from `stream`.
 int ReadOrientation(IWICBitmapFrameDecode* frame, const GUID& container, IStream* stream);
 
-// true for the orientations 5 to 8, whose upright picture is as wide as
-// the stored one is high.
-bool SwapsAxes(int orientation);
-
 // The rows are turned while they are copied, not by WIC's flip-rotator:
 // Wine's flips but cannot rotate.
 // The stored row y of a width x height picture lies in the upright picture

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "plugins/wic/InstalledDecoders.h"
 #include "plugins/common/SusieResult.h"
+#include "plugins/wic/InstalledDecoders.h"
 
 namespace {
 

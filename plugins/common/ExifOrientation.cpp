@@ -1,12 +1,12 @@
-#include "plugins/stbimage/ExifOrientation.h"
+#include "plugins/common/ExifOrientation.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kAsStored = 1;
 constexpr unsigned kOrientationTag = 0x0112;
 constexpr unsigned kShortType = 3;
+constexpr size_t kEntryBytes = 12;
 
 unsigned Read16(const BYTE* p, bool bigEndian)
 {
@@ -19,12 +19,13 @@ unsigned long Read32(const BYTE* p, bool bigEndian)
            Read16(bigEndian ? p + 2 : p, bigEndian);
 }
 
-// The orientation in IFD0 of the TIFF structure at `tiff`, `size` bytes long.
-int OrientationInTiff(const PictureInput& input, size_t tiff, size_t size)
+// The orientation in IFD0 of the TIFF structure at `tiff`, `size` bytes
+// long; 0 when it has none or an invalid one.
+int TiffOrientation(PictureReader read, void* source, size_t tiff, size_t size)
 {
     BYTE header[8];
-    if (size < sizeof header || input.ReadAt(tiff, header, sizeof header) != sizeof header) {
-        return kAsStored;
+    if (size < sizeof header || read(source, tiff, header, sizeof header) != sizeof header) {
+        return 0;
     }
     bool bigEndian;
     if (std::memcmp(header, "MM\0*", 4) == 0) {
@@ -32,61 +33,65 @@ int OrientationInTiff(const PictureInput& input, size_t tiff, size_t size)
     } else if (std::memcmp(header, "II*\0", 4) == 0) {
         bigEndian = false;
     } else {
-        return kAsStored;
+        return 0;
     }
-    const unsigned long ifd = Read32(header + 4, bigEndian);
+    const unsigned long directory = Read32(header + 4, bigEndian);
     BYTE count[2];
-    if (ifd > size - 2 || input.ReadAt(tiff + ifd, count, 2) != 2) {
-        return kAsStored;
+    if (directory > size - 2 || read(source, tiff + directory, count, 2) != 2) {
+        return 0;
     }
     const unsigned entries = Read16(count, bigEndian);
     for (unsigned i = 0; i < entries; ++i) {
-        const unsigned long at = ifd + 2 + 12ul * i;
-        BYTE entry[12];
-        if (at > size - sizeof entry || input.ReadAt(tiff + at, entry, sizeof entry) != sizeof entry) {
-            return kAsStored;
+        const size_t at = directory + 2 + kEntryBytes * i;
+        BYTE entry[kEntryBytes];
+        if (at > size - kEntryBytes || read(source, tiff + at, entry, kEntryBytes) != kEntryBytes) {
+            return 0;
         }
         if (Read16(entry, bigEndian) == kOrientationTag) {
+            // A SHORT, whose value stands in the first half of the value field.
             const unsigned value = Read16(entry + 8, bigEndian);
             const bool valid = Read16(entry + 2, bigEndian) == kShortType && value >= 1 && value <= 8;
-            return valid ? static_cast<int>(value) : kAsStored;
+            return valid ? static_cast<int>(value) : 0;
         }
     }
-    return kAsStored;
+    return 0;
 }
 
 }  // namespace
 
-int FindJpegOrientation(const PictureInput& input)
+int JpegExifOrientation(PictureReader read, void* source)
 {
-    size_t position = 2;  // past the start-of-image marker
+    BYTE marker[4];
+    if (read(source, 0, marker, 2) != 2 || marker[0] != 0xFF || marker[1] != 0xD8) {
+        return 0;
+    }
+    size_t position = 2;
     for (;;) {
-        BYTE marker[4];
-        if (input.ReadAt(position, marker, 2) != 2 || marker[0] != 0xFF) {
-            return kAsStored;
+        if (read(source, position, marker, 2) != 2 || marker[0] != 0xFF) {
+            return 0;
         }
         // Fill bytes may stand before a marker.
         if (marker[1] == 0xFF) {
             ++position;
             continue;
         }
-        // Scan data, the end of the picture, or a marker of its own.
+        // Scan data, the end of the picture, or a marker without a segment.
         if (marker[1] == 0xDA || marker[1] == 0xD9 || (marker[1] >= 0xD0 && marker[1] <= 0xD8) ||
             marker[1] == 0x01) {
-            return kAsStored;
+            return 0;
         }
-        if (input.ReadAt(position + 2, marker + 2, 2) != 2) {
-            return kAsStored;
+        if (read(source, position + 2, marker + 2, 2) != 2) {
+            return 0;
         }
         const size_t length = static_cast<size_t>(marker[2] << 8 | marker[3]);
         if (length < 2) {
-            return kAsStored;
+            return 0;
         }
         BYTE name[6];
         if (marker[1] == 0xE1 && length >= 2 + sizeof name &&
-            input.ReadAt(position + 4, name, sizeof name) == sizeof name &&
+            read(source, position + 4, name, sizeof name) == sizeof name &&
             std::memcmp(name, "Exif\0\0", sizeof name) == 0) {
-            return OrientationInTiff(input, position + 4 + sizeof name, length - 2 - sizeof name);
+            return TiffOrientation(read, source, position + 4 + sizeof name, length - 2 - sizeof name);
         }
         position += 2 + length;
     }
