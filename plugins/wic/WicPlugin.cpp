@@ -62,9 +62,15 @@ int AnswerIsSupported(DWORD data)
     return MatchesInstalledDecoder(session.factory(), bytes, kSusieHeadSize) ? 1 : 0;
 }
 
+// A picture opened and planned for one call.
+struct PreparedPicture {
+    OpenedPicture opened;
+    int orientation = 1;
+    DibLayout layout = {};
+};
+
 // Opens the picture and works out its upright DIB: 0, or a result code.
-int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT flags, OpenedPicture* picture,
-                   int* orientation, DibLayout* layout)
+int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT flags, PreparedPicture* picture)
 {
     if (!IsSupportedInput(flags)) {
         return kNotImplemented;
@@ -72,28 +78,28 @@ int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT fla
     if (session.factory() == nullptr) {
         return kUnknownFormat;
     }
-    const int opened = OpenPicture(session.factory(), path, offset, flags, picture);
-    if (opened != kSuccess) {
-        return opened;
+    OpenedPicture& opened = picture->opened;
+    const int result = OpenPicture(session.factory(), path, offset, flags, &opened);
+    if (result != kSuccess) {
+        return result;
     }
-    *orientation = ReadOrientation(picture->frame.get(), picture->container, picture->stream.get());
-    return PlanDib(session.factory(), picture->frame.get(), *orientation, layout) ? kSuccess : kOutOfMemory;
+    picture->orientation = ReadOrientation(opened.frame.get(), opened.container, opened.stream.get());
+    return PlanDib(session.factory(), opened.frame.get(), picture->orientation, &picture->layout) ? kSuccess
+                                                                                                   : kOutOfMemory;
 }
 
 int ReadPictureInfo(LPCSTR path, LONG offset, UINT flags, SusiePictureInfo* info)
 {
     WicSession session;
-    OpenedPicture picture;
-    int orientation = 1;
-    DibLayout layout = {};
-    const int prepared = PreparePicture(session, path, offset, flags, &picture, &orientation, &layout);
+    PreparedPicture picture;
+    const int prepared = PreparePicture(session, path, offset, flags, &picture);
     if (prepared != kSuccess) {
         return prepared;
     }
     SusiePictureInfo record = {};
-    record.width = layout.width;
-    record.height = layout.height;
-    record.colorDepth = static_cast<SHORT>(layout.bitCount);
+    record.width = picture.layout.width;
+    record.height = picture.layout.height;
+    record.colorDepth = static_cast<SHORT>(picture.layout.bitCount);
     // Susie's record is 26 bytes: the two past it are the host's.
     std::memcpy(info, &record, offsetof(SusiePictureInfo, reserved));
     return kSuccess;
@@ -103,15 +109,13 @@ int ReadPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut, HLOCAL* p
                 SusieProgressCallback progress, LONG data)
 {
     WicSession session;
-    OpenedPicture picture;
-    int orientation = 1;
-    DibLayout layout = {};
-    const int prepared = PreparePicture(session, path, offset, flags, &picture, &orientation, &layout);
+    PreparedPicture picture;
+    const int prepared = PreparePicture(session, path, offset, flags, &picture);
     if (prepared != kSuccess) {
         return prepared;
     }
-    return WriteDib(session.factory(), picture.frame.get(), orientation, layout, progress, data, infoOut,
-                    pixelsOut);
+    return WriteDib(session.factory(), picture.opened.frame.get(), picture.orientation, picture.layout, progress,
+                    data, infoOut, pixelsOut);
 }
 
 }  // namespace
