@@ -85,10 +85,7 @@ TEST(ExactNames, EachLookAlikeNameBecomesTheWallpaperAsItself)
     std::set<size_t> became;
     for (int run = 0; run < 40 && became.size() < names.size(); ++run) {
         RunningProgram start(program.exe);
-        std::vector<std::string> shown;
-        DWORD code = 1;
-        ASSERT_TRUE(start.WaitForExit(&code, kWaitMs, &shown)) << "the run did not end";
-        ASSERT_TRUE(shown.empty()) << "showed " << shown.front();
+        ASSERT_TRUE(EndsQuietly(start));
         const std::string now = WallpaperNow();
         SCOPED_TRACE(now);
         const std::wstring longNow = LongPathOf(now);
@@ -125,12 +122,8 @@ TEST(ExactNames, StartUpFromAKoreanFolderReadsItsOptionFile)
     ASSERT_FALSE(exe.empty());
     {
         RunningProgram run(exe);
-        std::vector<std::string> shown;
-        DWORD code = 1;
-        ASSERT_TRUE(run.WaitForExit(&code, kWaitMs, &shown)) << "the program did not end";
-        EXPECT_EQ(code, 0u);
         // Without its option file it would have opened the settings dialog.
-        EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+        EXPECT_TRUE(EndsQuietly(run));
     }
     EXPECT_EQ(WallpaperNow(), base / "pictures\\sea.bmp");
     RemoveTreeW(dir);

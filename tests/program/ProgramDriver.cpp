@@ -231,6 +231,22 @@ bool RunningProgram::WaitForExit(DWORD* exitCode, DWORD ms, std::vector<std::str
     return ended;
 }
 
+testing::AssertionResult EndsQuietly(RunningProgram& run)
+{
+    std::vector<std::string> shown;
+    DWORD code = 1;
+    if (!run.WaitForExit(&code, kWaitMs, &shown)) {
+        return testing::AssertionFailure() << "the program did not end";
+    }
+    if (code != 0) {
+        return testing::AssertionFailure() << "exit code " << std::hex << code;
+    }
+    if (!shown.empty()) {
+        return testing::AssertionFailure() << "showed " << shown.front();
+    }
+    return testing::AssertionSuccess();
+}
+
 std::vector<HWND> RunningProgram::Windows(bool dialogsOnly) const
 {
     WindowScan scan;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,10 @@ private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
 };
+
+// Passes when `run` ends within kWaitMs with exit code 0, having shown no
+// window meanwhile: a run that had nothing to report.
+testing::AssertionResult EndsQuietly(RunningProgram& run);
 
 // What a message box shows.
 struct BoxContents {

@@ -62,11 +62,7 @@ TEST(StartUp, WithOptionFileOneRunChangesTheWallpaperAndShowsNothing)
         SCOPED_TRACE(arguments);
         ShowWallpaper(kBefore);
         RunningProgram run(program.exe, arguments);
-        std::vector<std::string> shown;
-        DWORD code = 1;
-        ASSERT_TRUE(run.WaitForExit(&code, kWaitMs, &shown)) << "the run did not end";
-        EXPECT_EQ(code, 0u);
-        EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+        ASSERT_TRUE(EndsQuietly(run));
         EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
     }
 }
@@ -130,11 +126,7 @@ TEST(StartUp, AnOptionFilePathOfMoreThan260CharactersIsNotCutShort)
     WriteBytes(dir + "\\option.in", "[OPTION]\r\ndir=\r\n");
 
     RunningProgram run(exe);
-    std::vector<std::string> shown;
-    DWORD code = 1;
-    ASSERT_TRUE(run.WaitForExit(&code, kWaitMs, &shown)) << "the program did not end";
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+    EXPECT_TRUE(EndsQuietly(run));
 }
 
 TEST(StartUp, ADirectoryNamedOptionIniCountsAsPresent)
@@ -194,11 +186,7 @@ TEST(StartUp, CrashingPluginsNeitherEndTheRunNorShowABox)
             DeleteFileA(converted.c_str());
             ShowWallpaper(kBefore);
             RunningProgram started(program.exe);
-            std::vector<std::string> shown;
-            DWORD code = 1;
-            ASSERT_TRUE(started.WaitForExit(&code, kWaitMs, &shown)) << "the run did not end";
-            EXPECT_EQ(code, 0u) << std::hex << code;
-            EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+            ASSERT_TRUE(EndsQuietly(started));
             EXPECT_EQ(WallpaperNow(), converted);
             EXPECT_EQ(ReadBytes(converted).size(), 54u + 1024u * 3u * 768u);
         }
@@ -222,13 +210,8 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
         {
             RunningProgram first(program.exe);
             RunningProgram second(program.exe);
-            std::vector<std::string> shown;
-            DWORD code = 1;
-            ASSERT_TRUE(first.WaitForExit(&code, kWaitMs, &shown));
-            EXPECT_EQ(code, 0u);
-            ASSERT_TRUE(second.WaitForExit(&code, kWaitMs, &shown));
-            EXPECT_EQ(code, 0u);
-            EXPECT_TRUE(shown.empty()) << "showed " << shown.front();
+            ASSERT_TRUE(EndsQuietly(first));
+            ASSERT_TRUE(EndsQuietly(second));
         }
         const std::string now = WallpaperNow();
         EXPECT_EQ(StoredWallpaper(), now);
