@@ -102,7 +102,6 @@ TEST(ExactNames, EachLookAlikeNameBecomesTheWallpaperAsItself)
         became.insert(which);
     }
     EXPECT_EQ(became.size(), names.size()) << "a picture never became the wallpaper";
-    RemoveTreeW(pictures);
 }
 
 TEST(ExactNames, StartUpFromAKoreanFolderReadsItsOptionFile)
@@ -126,7 +125,6 @@ TEST(ExactNames, StartUpFromAKoreanFolderReadsItsOptionFile)
         EXPECT_TRUE(EndsQuietly(run));
     }
     EXPECT_EQ(WallpaperNow(), base / "pictures\\sea.bmp");
-    RemoveTreeW(dir);
 }
 
 TEST(ExactNames, AFolderNamedJoseTypedOrPastedIsSavedSpelledSoThatItNamesIt)
@@ -148,7 +146,6 @@ TEST(ExactNames, AFolderNamedJoseTypedOrPastedIsSavedSpelledSoThatItNamesIt)
     const std::string plugin = OptionValue(file, "plugin");
     EXPECT_TRUE(SameFile(dir, jose)) << file;
     EXPECT_TRUE(SameFile(plugin, jose + L"\\spi")) << file;
-    RemoveTreeW(jose);
 }
 
 TEST(ExactNames, AFolderWithNoSpellingIsRefusedWithAMessage)
@@ -207,5 +204,4 @@ TEST(ExactNames, AChosenFolderNamedJoseComesBackSpelledSoThatItNamesIt)
     EXPECT_TRUE(SameFile(shown, jose)) << shown;
     Click(settings.dialog, IDCANCEL);
     settings.ExpectClosed();
-    RemoveTreeW(jose);
 }

@@ -104,21 +104,46 @@ std::vector<std::string> ListDirectory(const std::string& dir)
     return names;
 }
 
-void RemoveTree(const std::string& path)
+std::wstring Widen(const std::string& ansi)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> wide(length > 0 ? length : 1);
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide.data(), length);
+    return wide.data();
+}
+
+namespace {
+
+void RemoveTreeW(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
         return;
     }
-    for (const std::string& name : ListDirectory(path)) {
-        RemoveTree(path + "\\" + name);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..") {
+                RemoveTreeW(path + L"\\" + name);
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path)
+{
+    RemoveTreeW(Widen(path));
 }
 
 std::string TestProgramDir()

@@ -32,6 +32,11 @@ bool FileExists(const std::string& path);
 // The names in a directory, without "." and "..".
 std::vector<std::string> ListDirectory(const std::string& dir);
 
+// `ansi` (a text in the ANSI code page) in wide form.
+std::wstring Widen(const std::string& ansi);
+
+// Removes a file or a whole tree, whatever the names in it: also those that
+// the ANSI code page cannot spell.
 void RemoveTree(const std::string& path);
 
 // Directory of the running test program, without a trailing backslash.

@@ -53,5 +53,4 @@ TEST(AddPlugin, APluginPlantedWhereALookAlikeNamePointsIsNeverLoaded)
         EXPECT_TRUE(e.empty()) << Utf8(e) << " was not loaded";
     }
     EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen().front().text;
-    RemoveTreeW(wideSpi);
 }

@@ -93,5 +93,4 @@ TEST(ExactPathSpelling, ExactPathItselfElseItsShortForm)
     EXPECT_EQ(ExactPathSpelling(L"", out), 0);
     EXPECT_EQ(ExactPathSpelling(nullptr, out), 0);
     EXPECT_STREQ(out, "untouched");
-    RemoveTreeW(jose);
 }

@@ -122,5 +122,4 @@ TEST(EnumFilesExactNames, EveryReportedPathOpensTheFileItNames)
         hyouji = hyouji || (r.dir == temp.path && r.name == "\x95\x5C\x8E\xA6.bmp");
     }
     EXPECT_TRUE(hyouji);
-    RemoveTreeW(root);
 }

@@ -27,5 +27,4 @@ TEST(GetModuleDirectory, AFolderTheCodePageCannotSpellIsGivenInItsShortForm)
     EXPECT_EQ(dir.find('?'), std::string::npos) << dir;
     EXPECT_TRUE(SameFile(dir, korean)) << dir;
     EXPECT_EQ(dir, ShortPathOf(korean));
-    RemoveTreeW(korean);
 }

@@ -4,8 +4,7 @@
 
 #include <string>
 
-// `ansi` (a text in the ANSI code page) in wide form.
-std::wstring Widen(const std::string& ansi);
+#include "tests/support/TestFiles.h"
 
 // `wide` in UTF-8, for failure messages.
 std::string Utf8(const std::wstring& wide);
@@ -15,9 +14,6 @@ void MakeDirW(const std::wstring& path);
 
 // Writes `bytes` as the whole file; fails the test on error.
 void WriteBytesW(const std::wstring& path, const std::string& bytes);
-
-// Removes a file or a whole tree, whatever the names in it.
-void RemoveTreeW(const std::wstring& path);
 
 // The short form of an existing path in ANSI (short names are ASCII), or an
 // empty text when the system gives none.
