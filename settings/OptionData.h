@@ -1,4 +1,4 @@
-// The five settings, as they travel through the program.
+// The settings, as they travel through the program.
 #pragma once
 
 #include "util/MultibyteText.h"
@@ -6,7 +6,10 @@
 struct OptionData {
     char dir[kPathBufferSize];     // wallpaper directory
     char plugin[kPathBufferSize];  // Susie plug-in directory; empty: no plug-ins
-    int size;                      // keep only pictures of the desktop's size
+    int size;                      // 1: only pictures of the screen's size
     int save;                      // also store the wallpaper in the registry
     int bitmapOnly;                // load no plug-ins
+    int noRepeat;                  // draw each picture once per round
+    int eachMonitor;               // a picture of its own for every monitor
+    int fit;                       // 1: fill the screen, 2: fit inside it
 };

@@ -6,6 +6,30 @@ namespace {
 
 const char kSection[] = "OPTION";
 
+// A key added after the first release: a value that is missing or not a
+// whole decimal number gives `fallback`, where GetPrivateProfileInt would
+// give 0 for "abc" or an empty value.
+int ReadNewInt(const char* key, int fallback, const char* iniPath)
+{
+    char text[16] = {};
+    GetPrivateProfileStringA(kSection, key, "", text, sizeof text, iniPath);
+    const char* digit = text[0] == '-' || text[0] == '+' ? text + 1 : text;
+    if (*digit == '\0') {
+        return fallback;
+    }
+    long long value = 0;
+    for (; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > 0x7FFFFFFF) {
+            return fallback;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    if (value > 0x7FFFFFFF) {
+        return fallback;
+    }
+    return text[0] == '-' ? -static_cast<int>(value) : static_cast<int>(value);
+}
+
 }  // namespace
 
 char g_iniPath[kPathBufferSize];
@@ -20,6 +44,9 @@ int ReadOption(OptionData* option, const char* iniPath)
     option->size = static_cast<int>(GetPrivateProfileIntA(kSection, "size", 0, iniPath));
     option->save = static_cast<int>(GetPrivateProfileIntA(kSection, "save", 1, iniPath));
     option->bitmapOnly = static_cast<int>(GetPrivateProfileIntA(kSection, "bitmapOnly", 0, iniPath));
+    option->noRepeat = ReadNewInt("noRepeat", 1, iniPath);
+    option->eachMonitor = ReadNewInt("eachMonitor", 1, iniPath);
+    option->fit = ReadNewInt("fit", 0, iniPath);
     return 0;
 }
 
@@ -51,6 +78,15 @@ int WriteOption(const OptionData* option)
         ok = 0;
     }
     if (!WriteOptionInt("bitmapOnly", option->bitmapOnly)) {
+        ok = 0;
+    }
+    if (!WriteOptionInt("noRepeat", option->noRepeat)) {
+        ok = 0;
+    }
+    if (!WriteOptionInt("eachMonitor", option->eachMonitor)) {
+        ok = 0;
+    }
+    if (!WriteOptionInt("fit", option->fit)) {
         ok = 0;
     }
     return ok;

@@ -1,5 +1,6 @@
-// option.ini: section OPTION with the keys dir, plugin, size, save and
-// bitmapOnly, read and written through the platform's profile functions.
+// option.ini: section OPTION with the keys dir, plugin, size, save,
+// bitmapOnly, noRepeat, eachMonitor and fit, read and written through the
+// platform's profile functions.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -10,11 +11,14 @@ extern char g_iniPath[kPathBufferSize];
 
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
-// bitmapOnly 0). Texts are cut to 260 characters. Does nothing when either
+// bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0). Texts are cut to 260
+// characters. The three later keys take a value that is missing or not a
+// decimal number as their default; numbers are kept as they stand, unknown
+// ones included. Does nothing when either
 // pointer is null. Returns 0.
 int ReadOption(OptionData* option, const char* iniPath);
 
-// Writes the five keys of `option` to g_iniPath, leaving every other key and
+// Writes every key of `option` to g_iniPath, leaving every other key and
 // section of the file as it was. Returns 1 when every write succeeded (or
 // `option` is null, when nothing is written), 0 when any write failed.
 int WriteOption(const OptionData* option);

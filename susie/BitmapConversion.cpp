@@ -6,24 +6,17 @@
 #include <cstring>
 
 #include "susie/SusiePlugin.h"
+#include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
 
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "BMP file header is packed");
 
 namespace {
 
-constexpr DWORD kTemporaryAttempts = 16;
-
 // Some plug-ins call the progress callback without checking it for null.
 int WINAPI ContinueDecoding(int, int, LONG)
 {
     return 0;
-}
-
-bool WriteAll(HANDLE file, const void* data, DWORD size)
-{
-    DWORD written = 0;
-    return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
 // The bytes of pixel rows that `header` declares, or -1 when the arithmetic
@@ -42,64 +35,19 @@ int64_t DeclaredPixelBytes(const BITMAPINFOHEADER& header)
     return rowBytes * rows;
 }
 
-// Creates a new file in `directory` (with its trailing backslash, or ".")
-// under a name of eight characters, no longer than "convert.bmp", so that
-// it can be made wherever the target fits; its path goes to `temporary`.
-HANDLE CreateTemporaryFile(const char* directory, char* temporary)
-{
-    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
-    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char name[16];
-        wsprintfA(name, "~cv%05lX", static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
-        if (JoinPath(directory, name, temporary) == 0) {
-            return INVALID_HANDLE_VALUE;
-        }
-        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
-}
+struct BitmapParts {
+    BITMAPFILEHEADER fileHeader;
+    const BYTE* info;
+    DWORD infoBytes;
+    const BYTE* pixels;
+    DWORD pixelBytes;
+};
 
-// Writes the file beside the target and moves it over the target only when
-// it is complete, so that a failure never leaves a truncated target.
-int WriteBitmapFile(const char* target, const BITMAPFILEHEADER& fileHeader, const BYTE* info, DWORD infoBytes,
-                    const BYTE* pixels, DWORD pixelBytes)
+bool WriteBitmapParts(HANDLE file, void* context)
 {
-    // The temporary file goes into the target's folder, which a cut copy of
-    // a longer path would not name.
-    if (lstrlenA(target) > kMaxPathChars) {
-        return -1;
-    }
-    // A move may replace a read-only file, which writing in place could not.
-    const DWORD attributes = GetFileAttributesA(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-        return -1;
-    }
-    char directory[kPathBufferSize];
-    CopyPath(target, directory);
-    // The cut keeps the separator, so that a drive root stays "C:\".
-    const int cut = FindLastSeparator(lstrlenA(directory), directory);
-    if (cut > 0) {
-        directory[cut] = '\0';
-    } else {
-        lstrcpyA(directory, ".");
-    }
-    char temporary[kPathBufferSize];
-    HANDLE file = CreateTemporaryFile(directory, temporary);
-    if (file == INVALID_HANDLE_VALUE) {
-        return -1;
-    }
-    const bool written = WriteAll(file, &fileHeader, sizeof fileHeader) && WriteAll(file, info, infoBytes) &&
-                         WriteAll(file, pixels, pixelBytes) && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!written || !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return -1;
-    }
-    return 0;
+    const BitmapParts* parts = static_cast<const BitmapParts*>(context);
+    return WriteAll(file, &parts->fileHeader, sizeof parts->fileHeader) &&
+           WriteAll(file, parts->info, parts->infoBytes) && WriteAll(file, parts->pixels, parts->pixelBytes);
 }
 
 int WriteDecodedPicture(const char* target, HLOCAL infoHandle, HLOCAL pixelHandle)
@@ -118,12 +66,15 @@ int WriteDecodedPicture(const char* target, HLOCAL infoHandle, HLOCAL pixelHandl
         // The rows that the header declares must lie within the pixel block.
         if (pixelBytes >= 0 && pixelBytes <= static_cast<int64_t>(pixelBlockBytes) &&
             fileBytes <= INT64_C(0xFFFFFFFF)) {
-            BITMAPFILEHEADER fileHeader = {};
-            fileHeader.bfType = 0x4D42;  // "BM"
-            fileHeader.bfSize = static_cast<DWORD>(fileBytes);
-            fileHeader.bfOffBits = static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + infoBytes);
-            result = WriteBitmapFile(target, fileHeader, info, static_cast<DWORD>(infoBytes), pixels,
-                                     static_cast<DWORD>(pixelBytes));
+            BitmapParts parts = {};
+            parts.fileHeader.bfType = 0x4D42;  // "BM"
+            parts.fileHeader.bfSize = static_cast<DWORD>(fileBytes);
+            parts.fileHeader.bfOffBits = static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + infoBytes);
+            parts.info = info;
+            parts.infoBytes = static_cast<DWORD>(infoBytes);
+            parts.pixels = pixels;
+            parts.pixelBytes = static_cast<DWORD>(pixelBytes);
+            result = ReplaceFileAtomically(target, WriteBitmapParts, &parts) ? 0 : -1;
         }
     }
     if (info != nullptr) {

@@ -19,7 +19,8 @@ namespace {
 
 // The file the dialog writes when none existed, for the example settings.
 const char kExampleFile[] =
-    "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n";
+    "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
+    "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n";
 
 // A message box of the dialog's process other than the dialog.
 BoxContents WaitForBox(const SettingsWindow& settings, HWND* box)

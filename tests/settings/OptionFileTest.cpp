@@ -24,7 +24,8 @@ void UseIniPath(const std::string& path)
     lstrcpyA(g_iniPath, path.c_str());
 }
 
-OptionData Filled(const char* dir, const char* plugin, int size, int save, int bitmapOnly)
+OptionData Filled(const char* dir, const char* plugin, int size, int save, int bitmapOnly, int noRepeat = 1,
+                  int eachMonitor = 1, int fit = 0)
 {
     OptionData option;
     std::memset(&option, 0, sizeof option);
@@ -33,6 +34,9 @@ OptionData Filled(const char* dir, const char* plugin, int size, int save, int b
     option.size = size;
     option.save = save;
     option.bitmapOnly = bitmapOnly;
+    option.noRepeat = noRepeat;
+    option.eachMonitor = eachMonitor;
+    option.fit = fit;
     return option;
 }
 
@@ -46,6 +50,7 @@ TEST(ReadOption, DefaultsKeyByKey)
         const char* dir;
         const char* plugin;
         int size, save, bitmapOnly;
+        int noRepeat = 1, eachMonitor = 1, fit = 0;
     };
     const Case cases[] = {
         {nullptr, "", "", 0, 1, 0},
@@ -58,6 +63,11 @@ TEST(ReadOption, DefaultsKeyByKey)
         {"[OPTION]\r\nsave=0\r\n", "", "", 0, 0, 0},
         {"[OPTION]\r\nsize=-7\r\n", "", "", -7, 1, 0},
         {"[OPTION]\r\ndir=\x95\x5C\x8E\xA6\r\n", "\x95\x5C\x8E\xA6", "", 0, 1, 0},
+        // Values the program does not know are kept as they stand.
+        {"[OPTION]\r\nnoRepeat=0\r\neachMonitor=0\r\nfit=7\r\n", "", "", 0, 1, 0, 0, 0, 7},
+        {"[OPTION]\r\nfit=fill\r\nnoRepeat=\r\neachMonitor=yes\r\n", "", "", 0, 1, 0, 1, 1, 0},
+        {"[OPTION]\r\nfit=-1\r\nnoRepeat=1x\r\neachMonitor=99999999999\r\n", "", "", 0, 1, 0, 1, 1, -1},
+        {"[OPTION]\r\nfit=+2\r\nnoRepeat=-\r\neachMonitor= 0\r\n", "", "", 0, 1, 0, 1, 0, 2},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -74,6 +84,9 @@ TEST(ReadOption, DefaultsKeyByKey)
         EXPECT_EQ(option.size, c.size) << what;
         EXPECT_EQ(option.save, c.save) << what;
         EXPECT_EQ(option.bitmapOnly, c.bitmapOnly) << what;
+        EXPECT_EQ(option.noRepeat, c.noRepeat) << what;
+        EXPECT_EQ(option.eachMonitor, c.eachMonitor) << what;
+        EXPECT_EQ(option.fit, c.fit) << what;
     }
 }
 
@@ -110,7 +123,7 @@ TEST(WriteOption, CreatesTheFileInKeyOrder)
     const std::string text = ReadBytes(g_iniPath);
     EXPECT_EQ(text,
               "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\n"
-              "bitmapOnly=0\r\n");
+              "bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, option.dir);
@@ -124,9 +137,10 @@ TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
 {
     TempDir temp("optempty");
     UseIniPath(temp / "option.ini");
-    const OptionData option = Filled("", "", 0, 0, 1);
+    const OptionData option = Filled("", "", 0, 0, 1, 0, 0, 2);
     EXPECT_EQ(WriteOption(&option), 1);
-    EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n");
+    EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n"
+                                    "noRepeat=0\r\neachMonitor=0\r\nfit=2\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, "");
@@ -134,6 +148,9 @@ TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
     EXPECT_EQ(back.size, 0);
     EXPECT_EQ(back.save, 0);  // not the default 1
     EXPECT_EQ(back.bitmapOnly, 1);
+    EXPECT_EQ(back.noRepeat, 0);
+    EXPECT_EQ(back.eachMonitor, 0);
+    EXPECT_EQ(back.fit, 2);
 }
 
 TEST(WriteOption, KeepsOtherSectionsAndKeys)
@@ -151,6 +168,7 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
     EXPECT_EQ(text,
               "[Before]\r\nkeep=1\r\n"
               "[OPTION]\r\nsize=1\r\nmine=yes\r\ndir=C:\\new\r\nplugin=C:\\spi\r\nsave=0\r\nbitmapOnly=0\r\n"
+              "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
               "[After]\r\nkeep=2\r\n");
     char other[16] = {};
     GetPrivateProfileStringA("OPTION", "mine", "", other, sizeof other, g_iniPath);

@@ -1,0 +1,72 @@
+#include "util/AtomicFile.h"
+
+#include "util/MultibyteText.h"
+
+namespace {
+
+constexpr DWORD kTemporaryAttempts = 16;
+
+// Creates a new file in `directory` (with its trailing backslash, or ".")
+// under a name of eight characters, no longer than any target name worth
+// replacing, so that it can be made wherever the target fits; its path goes
+// to `temporary`.
+HANDLE CreateTemporaryFile(const char* directory, char* temporary)
+{
+    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
+    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        char name[16];
+        wsprintfA(name, "~cv%05lX", static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
+        if (JoinPath(directory, name, temporary) == 0) {
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool WriteAll(HANDLE file, const void* data, DWORD size)
+{
+    DWORD written = 0;
+    return WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context)
+{
+    // The temporary file goes into the target's folder, which a cut copy of
+    // a longer path would not name.
+    if (target == nullptr || write == nullptr || lstrlenA(target) > kMaxPathChars) {
+        return 0;
+    }
+    // A move may replace a read-only file, which writing in place could not.
+    const DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return 0;
+    }
+    char directory[kPathBufferSize];
+    CopyPath(target, directory);
+    // The cut keeps the separator, so that a drive root stays "C:\".
+    const int cut = FindLastSeparator(lstrlenA(directory), directory);
+    if (cut > 0) {
+        directory[cut] = '\0';
+    } else {
+        lstrcpyA(directory, ".");
+    }
+    char temporary[kPathBufferSize];
+    HANDLE file = CreateTemporaryFile(directory, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    const bool written = write(file, context) && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!written || !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary);
+        return 0;
+    }
+    return 1;
+}

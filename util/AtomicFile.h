@@ -1,0 +1,17 @@
+// Replacing a file so that a reader sees either the old file or the whole new
+// one, never a part: the new content is written beside the target and moved
+// over it only once it is complete.
+#pragma once
+
+#include <windows.h>
+
+// Writes `size` bytes to `file`; true when all of them were written.
+bool WriteAll(HANDLE file, const void* data, DWORD size);
+
+// Creates a new file in the folder of `target`, lets `write(file, context)`
+// fill it, flushes it and moves it over `target`. Returns 1 when `target`
+// now holds what `write` wrote; 0 when `write` returned false, the folder
+// cannot be written, `target` exceeds 260 characters, is a directory or is
+// read-only, or the move failed: `target` is then as it was and the file
+// beside it is gone. `file` is opened for writing only and closed here.
+int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context);
