@@ -9,12 +9,16 @@ namespace {
 
 constexpr WORD kBitmapMagic = 0x4D42;  // "BM"
 constexpr DWORD kCoreHeaderSize = 12;   // BITMAPCOREHEADER
+constexpr DWORD kInfoHeaderSize = 40;   // BITMAPINFOHEADER
 constexpr DWORD kFileHeaderSize = 14;
 constexpr DWORD kLargestInfoSize = 124;  // BITMAPV5HEADER
+constexpr DWORD kMaskBytes = 3 * sizeof(DWORD);
+// GDI reads no more colours than an 8-bit picture can index.
+constexpr uint64_t kMostColours = 256;
 
 bool IsKnownInfoSize(DWORD size)
 {
-    return size == kCoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 ||
+    return size == kCoreHeaderSize || size == kInfoHeaderSize || size == 52 || size == 56 || size == 108 ||
            size == kLargestInfoSize;
 }
 
@@ -56,6 +60,9 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
     WORD planes = 0;
     WORD bits = 0;
     DWORD compression = BI_RGB;
+    DWORD imageBytes = 0;
+    uint64_t colours = 0;
+    uint64_t colourBytes = 0;
     if (infoSize == kCoreHeaderSize) {
         BITMAPCOREHEADER core;
         std::memcpy(&core, head + kFileHeaderSize, sizeof core);
@@ -63,6 +70,12 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
         height = core.bcHeight;
         planes = core.bcPlanes;
         bits = core.bcBitCount;
+        // The core header knows neither bit fields nor 16 and 32 bits.
+        if (bits == 16 || bits == 32) {
+            return false;
+        }
+        colours = bits <= 8 ? uint64_t{1} << bits : 0;
+        colourBytes = colours * sizeof(RGBTRIPLE);
     } else {
         BITMAPINFOHEADER info;
         std::memcpy(&info, head + kFileHeaderSize, sizeof info);
@@ -71,22 +84,48 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
         planes = info.biPlanes;
         bits = info.biBitCount;
         compression = info.biCompression;
+        imageBytes = info.biSizeImage;
+        if (bits <= 8) {
+            colours = info.biClrUsed != 0 ? info.biClrUsed : uint64_t{1} << bits;
+            colours = colours < kMostColours ? colours : kMostColours;
+        }
+        colourBytes = colours * sizeof(RGBQUAD);
     }
     if (width <= 0 || height == 0 || planes != 1 || !IsKnownBitCount(bits) ||
         !CompressionFits(compression, bits, height)) {
         return false;
     }
+    // Only the plain 40-byte header keeps its masks after it; the later
+    // headers hold them. Masks that are all zero pick no colour at all.
+    uint64_t headerEnd = kFileHeaderSize + infoSize + colourBytes;
+    if (compression == BI_BITFIELDS) {
+        const BYTE* masks = head + kFileHeaderSize + kInfoHeaderSize;
+        static const BYTE kNoMasks[kMaskBytes] = {};
+        if (infoSize == kInfoHeaderSize) {
+            headerEnd += kMaskBytes;
+            if (fileBytes < headerEnd) {
+                return false;
+            }
+        }
+        if (std::memcmp(masks, kNoMasks, kMaskBytes) == 0) {
+            return false;
+        }
+    }
+    // The masks and the colour table lie before the pixels, so inside the file.
     const uint64_t pixelStart = file.bfOffBits;
-    if (pixelStart < kFileHeaderSize + infoSize || pixelStart > fileBytes) {
+    if (pixelStart < headerEnd || pixelStart > fileBytes) {
         return false;
     }
-    if (compression != BI_RGB && compression != BI_BITFIELDS) {
-        return true;
+    const uint64_t pixelBytes = fileBytes - pixelStart;
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        // Runs are decoded from the biSizeImage bytes at bfOffBits: none
+        // there, or fewer in the file, leave the picture empty or cut.
+        return imageBytes != 0 && imageBytes <= pixelBytes;
     }
     // At most 2^31 x 32 bits by 2^31 rows: no overflow in 64 bits.
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    return rowBytes * rows <= fileBytes - pixelStart;
+    return rowBytes * rows <= pixelBytes;
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 // and only its headers and size are read. It must start with "BM", have an
 // information header of 12, 40, 52, 56, 108 or 124 bytes, a width above 0,
 // a height other than 0, one plane, 1, 4, 8, 16, 24 or 32 bits per pixel
-// and a compression that fits them (BI_RGB; BI_RLE8 at 8 bits and BI_RLE4
-// at 4, both bottom-up; BI_BITFIELDS at 16 or 32). Its pixels must start
-// after the headers, and uncompressed rows must all lie inside the file.
+// (not 16 or 32 under the 12-byte header) and a compression that fits them
+// (BI_RGB; BI_RLE8 at 8 bits and BI_RLE4 at 4, both bottom-up; BI_BITFIELDS
+// at 16 or 32, with masks not all zero). Between the headers and bfOffBits
+// lie the colour table of 1, 4 and 8 bits (biClrUsed entries, 2^bits when
+// 0, at most 256) and the three masks after a 40-byte header. Uncompressed
+// rows must all lie inside the file; run-length data is biSizeImage bytes,
+// more than 0, all inside the file.
 int IsShowableBitmap(const char* path);

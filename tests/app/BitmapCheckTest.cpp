@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,19 +20,41 @@ struct Header {
     uint16_t planes = 1;
     uint16_t bits = 24;
     uint32_t compression = BI_RGB;
-    int64_t offBits = -1;     // -1: right after the headers
-    int64_t fileBytes = -1;   // -1: the headers and every row
+    uint32_t clrUsed = 0;
+    int64_t colours = -1;     // colour table entries written; -1: as many as the header asks for
+    bool masks = true;        // bit fields get masks (after a 40-byte header, else in it)
+    int64_t sizeImage = -1;   // -1: for run lengths the 2 bytes of an empty picture, else 0
+    int64_t offBits = -1;     // -1: right after the headers, masks and colours
+    int64_t fileBytes = -1;   // -1: all of that and every row, or the run-length bytes
 };
+
+bool IsRunLength(const Header& h)
+{
+    return h.compression == BI_RLE8 || h.compression == BI_RLE4;
+}
 
 uint64_t RowBytes(const Header& h)
 {
     return (static_cast<uint64_t>(h.width < 0 ? -static_cast<int64_t>(h.width) : h.width) * h.bits + 31) / 32 * 4;
 }
 
-// A bitmap file as `h` describes it, zero bytes for colours and pixels.
+// The colour table entries that `h` asks for.
+uint64_t AskedColours(const Header& h)
+{
+    if (h.bits > 8) {
+        return 0;
+    }
+    const uint64_t all = uint64_t{1} << h.bits;
+    return h.infoSize == 12 || h.clrUsed == 0 ? all : std::min<uint64_t>(h.clrUsed, 256);
+}
+
+// A bitmap file as `h` describes it: mid-grey colours, masks for 5-6-5 or
+// 8-8-8 bits, zero bytes for pixels, and for run lengths the end-of-picture
+// code.
 std::string Bitmap(const Header& h)
 {
     std::string info(h.infoSize < 40 ? 40 : h.infoSize, '\0');
+    const uint32_t sizeImage = static_cast<uint32_t>(h.sizeImage >= 0 ? h.sizeImage : IsRunLength(h) ? 2 : 0);
     if (h.infoSize == 12) {
         const uint16_t core[] = {static_cast<uint16_t>(h.width), static_cast<uint16_t>(h.height), h.planes, h.bits};
         std::memcpy(&info[4], core, sizeof core);
@@ -42,17 +65,35 @@ std::string Bitmap(const Header& h)
         std::memcpy(&info[12], &h.planes, 2);
         std::memcpy(&info[14], &h.bits, 2);
         std::memcpy(&info[16], &h.compression, 4);
-        info.resize(h.infoSize);
+        std::memcpy(&info[20], &sizeImage, 4);
+        std::memcpy(&info[32], &h.clrUsed, 4);
     }
     std::memcpy(&info[0], &h.infoSize, 4);
+    if (h.compression == BI_BITFIELDS && h.masks) {
+        const uint32_t masks16[] = {0xF800, 0x07E0, 0x001F};
+        const uint32_t masks32[] = {0xFF0000, 0xFF00, 0xFF};
+        const std::string masks(reinterpret_cast<const char*>(h.bits == 16 ? masks16 : masks32), 12);
+        if (h.infoSize == 40) {
+            info += masks;
+        } else {
+            info.replace(40, 12, masks);
+        }
+    }
+    const uint64_t colours = h.colours >= 0 ? static_cast<uint64_t>(h.colours) : AskedColours(h);
+    info.append(static_cast<size_t>(colours * (h.infoSize == 12 ? 3 : 4)), '\x80');
     const uint32_t offBits = h.offBits >= 0 ? static_cast<uint32_t>(h.offBits) : 14 + static_cast<uint32_t>(info.size());
     const uint64_t rows = static_cast<uint64_t>(h.height < 0 ? -static_cast<int64_t>(h.height) : h.height);
-    const uint64_t whole = 14 + info.size() + RowBytes(h) * rows;
+    std::string pixels = IsRunLength(h) ? std::string("\0\1", 2) : std::string();
+    const uint64_t whole = offBits + (IsRunLength(h) ? pixels.size() : RowBytes(h) * rows);
     const uint64_t size = h.fileBytes >= 0 ? static_cast<uint64_t>(h.fileBytes) : whole;
     std::string file = "BM";
     const uint32_t fields[] = {static_cast<uint32_t>(size), 0, offBits};
     file.append(reinterpret_cast<const char*>(fields), sizeof fields);
     file += info;
+    if (file.size() <= offBits) {
+        file.resize(offBits, '\0');
+        file += pixels;
+    }
     file.resize(static_cast<size_t>(size), '\0');
     return file;
 }
@@ -84,14 +125,18 @@ TEST(IsShowableBitmap, AcceptsWhatTheDesktopCanPaint)
         {"1 bit", Bitmap(With([](Header& h) { h.bits = 1; }))},
         {"4 bits", Bitmap(With([](Header& h) { h.bits = 4; }))},
         {"8 bits", Bitmap(With([](Header& h) { h.bits = 8; }))},
+        {"8 bits, 16 colours used", Bitmap(With([](Header& h) { h.bits = 8; h.clrUsed = 16; }))},
+        {"8 bits, more colours used than 256", Bitmap(With([](Header& h) { h.bits = 8; h.clrUsed = 100000; }))},
+        {"core header at 8 bits", Bitmap(With([](Header& h) { h.infoSize = 12; h.bits = 8; }))},
         {"16 bits", Bitmap(With([](Header& h) { h.bits = 16; }))},
         {"32 bits", Bitmap(With([](Header& h) { h.bits = 32; }))},
         {"bit fields at 16", Bitmap(With([](Header& h) { h.bits = 16; h.compression = BI_BITFIELDS; }))},
         {"bit fields at 32", Bitmap(With([](Header& h) { h.bits = 32; h.compression = BI_BITFIELDS; }))},
+        {"bit fields in a V5 header", Bitmap(With([](Header& h) { h.infoSize = 124; h.bits = 32; h.compression = BI_BITFIELDS; }))},
         // Run lengths are not measured by rows.
-        {"RLE8", Bitmap(With([](Header& h) { h.bits = 8; h.compression = BI_RLE8; h.fileBytes = 80; }))},
-        {"RLE4", Bitmap(With([](Header& h) { h.bits = 4; h.compression = BI_RLE4; h.fileBytes = 80; }))},
-        {"a colour table before the pixels", Bitmap(With([](Header& h) { h.bits = 8; h.offBits = 54 + 1024; h.fileBytes = 54 + 1024 + 48; }))},
+        {"RLE8", Bitmap(With([](Header& h) { h.bits = 8; h.compression = BI_RLE8; }))},
+        {"RLE4", Bitmap(With([](Header& h) { h.bits = 4; h.compression = BI_RLE4; }))},
+        {"RLE8 followed by other bytes", Bitmap(With([](Header& h) { h.bits = 8; h.compression = BI_RLE8; h.fileBytes = 54 + 1024 + 40; }))},
         {"bytes after the last row", Bitmap(With([](Header& h) { h.fileBytes = 54 + 144 + 7; }))},
     };
     for (const Case& c : cases) {
@@ -137,7 +182,19 @@ TEST(IsShowableBitmap, RejectsWhatItCannot)
         {"JPEG inside", Bitmap(With([](Header& h) { h.compression = BI_JPEG; }))},
         {"one row missing", Bitmap(With([](Header& h) { h.fileBytes = 54 + 120; }))},
         {"pixels inside the headers", Bitmap(With([](Header& h) { h.offBits = 40; }))},
-        {"pixels past the end", Bitmap(With([](Header& h) { h.offBits = 5000; }))},
+        {"pixels past the end", Bitmap(With([](Header& h) { h.offBits = 5000; h.fileBytes = 54 + 144; }))},
+        {"1 bit without colours", Bitmap(With([](Header& h) { h.bits = 1; h.colours = 0; }))},
+        {"8 bits without colours", Bitmap(With([](Header& h) { h.bits = 8; h.colours = 0; }))},
+        {"4 bits, one colour short", Bitmap(With([](Header& h) { h.bits = 4; h.colours = 15; }))},
+        {"8 bits, 16 colours used, 15 there", Bitmap(With([](Header& h) { h.bits = 8; h.clrUsed = 16; h.colours = 15; }))},
+        {"core header at 8 bits without colours", Bitmap(With([](Header& h) { h.infoSize = 12; h.bits = 8; h.colours = 0; }))},
+        {"core header at 16 bits", Bitmap(With([](Header& h) { h.infoSize = 12; h.bits = 16; }))},
+        {"core header at 32 bits", Bitmap(With([](Header& h) { h.infoSize = 12; h.bits = 32; }))},
+        {"bit fields without masks", Bitmap(With([](Header& h) { h.bits = 32; h.compression = BI_BITFIELDS; h.masks = false; }))},
+        {"bit fields in a V5 header, all zero", Bitmap(With([](Header& h) { h.infoSize = 124; h.bits = 32; h.compression = BI_BITFIELDS; h.masks = false; }))},
+        {"RLE8 of size 0", Bitmap(With([](Header& h) { h.bits = 8; h.compression = BI_RLE8; h.sizeImage = 0; }))},
+        {"RLE8 with nothing after the offset", Bitmap(With([](Header& h) { h.bits = 8; h.compression = BI_RLE8; h.fileBytes = 54 + 1024; }))},
+        {"RLE4 larger than the file", Bitmap(With([](Header& h) { h.bits = 4; h.compression = BI_RLE4; h.sizeImage = 100; }))},
         {"the most negative height", Bitmap(With([](Header& h) { h.height = INT32_MIN; h.fileBytes = 4096; }))},
     };
     for (const Case& c : cases) {
