@@ -35,8 +35,9 @@ void ShowError(const char* text)
 
 // Draws candidates until one can be set and sets it. A candidate that a
 // plug-in reads but cannot convert, or that no plug-in reads and is no
-// bitmap the desktop can paint, is dropped and another one drawn, so the
-// wallpaper never names a missing or stale convert.bmp nor a broken file.
+// bitmap the desktop can paint, or that the desktop refuses, is dropped and
+// another one drawn, so the wallpaper never names a missing or stale
+// convert.bmp nor a broken file.
 void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusiePluginManager* manager)
 {
     char current[kPathBufferSize] = {};
@@ -70,8 +71,11 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
             dropped = true;
             continue;
         }
-        SetWallpaper(chosen, option->save);
-        return;
+        if (SetWallpaper(chosen, option->save) != 0) {
+            return;
+        }
+        RemoveWallpaperAt(index);
+        dropped = true;
     }
 }
 

@@ -25,14 +25,14 @@ int SetWallpaper(const char* path, int save)
         return 0;
     }
     // No update flags: the desktop's own setting is stored below, and only
-    // when asked to.
-    SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path), 0);
-    if (!save) {
+    // when asked to. A refused picture is not stored either: it would come
+    // back at the next logon.
+    if (!SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(path), 0)) {
         return 0;
     }
     HKEY key = nullptr;
-    if (!OpenDesktopKey(&key)) {
-        return 0;
+    if (!save || !OpenDesktopKey(&key)) {
+        return 1;
     }
     RegSetValueExA(key, kWallpaperValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
                    static_cast<DWORD>(lstrlenA(path) + 1));

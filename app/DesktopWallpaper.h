@@ -4,9 +4,10 @@
 // Makes the picture at `path` the desktop wallpaper of the running logon. With
 // `save` nonzero the path is also stored as the Wallpaper value of
 // HKEY_CURRENT_USER\Control Panel\Desktop, so that it is kept after the next
-// logon. Returns 1 when the path was stored, 0 otherwise (including every
-// call with `save` 0). A null or empty path changes nothing and gives 0; when
-// the key cannot be opened the desktop is changed but nothing is stored.
+// logon. Returns 1 when the desktop took the picture, also when the key
+// cannot be opened and the path is therefore not stored; 0 when the desktop
+// refused it (nothing is stored then) and for a null or empty path, which
+// changes nothing.
 int SetWallpaper(const char* path, int save);
 
 // Writes the current wallpaper path into `out` (a path buffer of 261 bytes).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/DesktopWallpaper.h"
+#include "tests/app/Pictures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -272,7 +273,7 @@ TEST_F(DesktopWallpaper, WithoutSaveOnlyTheDesktopChanges)
         Store(value);
         SetDesktop(kShown);
 
-        EXPECT_EQ(SetWallpaper(picture.c_str(), 0), 0);
+        EXPECT_EQ(SetWallpaper(picture.c_str(), 0), 1);
         EXPECT_EQ(Desktop(), picture);
         char out[kBufferSize];
         std::memset(out, kSentinel, sizeof out);
@@ -322,6 +323,26 @@ TEST_F(DesktopWallpaper, NullOrEmptyPathChangesNothing)
             EXPECT_EQ(Desktop(), kShown);
         }
     }
+}
+
+TEST_F(DesktopWallpaper, APictureTheDesktopRefusesIsNotStored)
+{
+    TempDir dir("refused");
+    const std::string picture = dir / "sky.bmp";
+    WriteBytes(picture, SmallBitmap());
+    const Value stored = Text(std::string("C:\\stored.bmp") + '\0');
+    Store(stored);
+    const std::string probe = "\"" + TestProgramDir() + "\\wallpaper_probe.exe\" set \"" + picture + "\"";
+    {
+        WallpaperRefused refused;
+        ASSERT_TRUE(refused.Refusing());
+        const ChildResult child = RunChild(probe);
+        EXPECT_EQ(child.out, "0");
+        EXPECT_EQ(Describe(ReadStored()), Describe(stored));
+    }
+    // The same call, taken.
+    EXPECT_EQ(RunChild(probe).out, "1");
+    EXPECT_EQ(Describe(ReadStored()), Describe(Text(picture + '\0')));
 }
 
 TEST_F(DesktopWallpaper, VersionFourReadsTheStoredValue)

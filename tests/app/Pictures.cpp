@@ -10,6 +10,19 @@
 namespace {
 
 const char kDesktopKey[] = "Control Panel\\Desktop";
+const char kSessionDesktopKey[] = "Software\\Wine\\Temporary System Parameters\\Control Panel\\Desktop";
+
+// Replaces the DACL of the key that holds the running logon's setting.
+bool SetSessionKeyDacl(SECURITY_DESCRIPTOR* descriptor)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSessionDesktopKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool set = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
+}
 
 void AppendBytes(void* context, void* data, int size)
 {
@@ -95,4 +108,37 @@ WallpaperKeeper::~WallpaperKeeper()
 {
     SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(shown_.c_str()), 0);
     StoreWallpaper(stored_);
+}
+
+WallpaperRefused::WallpaperRefused()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSessionDesktopKey, 0, nullptr, REG_OPTION_VOLATILE,
+                        READ_CONTROL, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot open HKCU\\" << kSessionDesktopKey;
+        return;
+    }
+    DWORD size = 0;
+    RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::string saved(size, '\0');
+    const bool read = size > 0 && RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, &saved[0], &size) ==
+                                      ERROR_SUCCESS;
+    RegCloseKey(key);
+    ACL empty;
+    SECURITY_DESCRIPTOR closed;
+    if (!read || !InitializeAcl(&empty, sizeof empty, ACL_REVISION) ||
+        !InitializeSecurityDescriptor(&closed, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&closed, TRUE, &empty, FALSE) || !SetSessionKeyDacl(&closed)) {
+        ADD_FAILURE() << "cannot close HKCU\\" << kSessionDesktopKey;
+        return;
+    }
+    saved_ = saved;
+}
+
+WallpaperRefused::~WallpaperRefused()
+{
+    if (Refusing()) {
+        EXPECT_TRUE(SetSessionKeyDacl(reinterpret_cast<SECURITY_DESCRIPTOR*>(&saved_[0])))
+            << "HKCU\\" << kSessionDesktopKey << " stays closed";
+    }
 }

@@ -39,3 +39,21 @@ private:
     std::string shown_;
     std::string stored_;
 };
+
+// While it lives, processes started meanwhile cannot set a wallpaper:
+// SPI_SETDESKWALLPAPER fails in them. Wine keeps the setting of the running
+// logon under a key of its own, which is closed to every access for that
+// time. A process that touched the setting before keeps its open key and is
+// not refused.
+class WallpaperRefused {
+public:
+    WallpaperRefused();
+    ~WallpaperRefused();
+    WallpaperRefused(const WallpaperRefused&) = delete;
+    WallpaperRefused& operator=(const WallpaperRefused&) = delete;
+
+    bool Refusing() const { return !saved_.empty(); }
+
+private:
+    std::string saved_;  // the key's security descriptor before
+};

@@ -3,6 +3,8 @@
 // 261 bytes of its buffer in hex. The buffer is filled with A5 first, so that
 // tests see which bytes were written; with "null" no buffer is given. Wine
 // reports a version per program name, so tests run copies of it.
+// wallpaper_probe set PATH: prints what SetWallpaper(PATH, 1) returned, from
+// a process that has not touched the desktop setting before.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +15,10 @@
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::strcmp(argv[1], "set") == 0) {
+        std::printf("%d", SetWallpaper(argv[2], 1));
+        return 0;
+    }
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExA(&version);

@@ -145,6 +145,31 @@ TEST(StartUp, ADirectoryNamedOptionIniCountsAsPresent)
     EXPECT_EQ(code, 0u);
 }
 
+TEST(StartUp, PicturesTheDesktopRefusesArePassedOverAndNotStored)
+{
+    InstalledProgram program("refused");
+    MakeDir(program.dir / "pictures");
+    for (const char* name : {"sea.bmp", "sky.bmp"}) {
+        WriteBytes(program.dir / "pictures\\" + name, BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=1\r\n");
+    StoreWallpaper(kBefore);
+    {
+        WallpaperRefused refused;
+        ASSERT_TRUE(refused.Refusing());
+        RunningProgram run(program.exe);
+        // Both are tried before the run gives up.
+        HWND box = run.WaitForOtherDialog(nullptr);
+        ASSERT_NE(box, nullptr) << "the run ended without a word";
+        EXPECT_EQ(ReadBox(box).text, kNoneSettable);
+        PostClick(box, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(run.WaitForExit(&code));
+        EXPECT_EQ(code, 0u);
+    }
+    EXPECT_EQ(StoredWallpaper(), kBefore);
+}
+
 TEST(StartUp, SystemErrorBoxesAreTurnedOff)
 {
     // The test plug-in writes down the error mode of the process it runs in.
