@@ -26,6 +26,7 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
+const char kShippedPluginFolder[] = "plugins";
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
@@ -38,6 +39,23 @@ void ShowError(HWND dialog, const char* text)
 int IsChecked(HWND dialog, int id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
+}
+
+// Ends `text` (in the ANSI code page) after its last whole character within
+// kMaxPathChars bytes. The code page's own lead bytes decide, as they made
+// the text: the program's fixed two-byte rule would take a single-byte
+// letter such as é in code page 1252 for the first half of a pair.
+void CutAtCharacter(char* text)
+{
+    int end = 0;
+    while (text[end] != '\0') {
+        const int step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) && text[end + 1] != '\0' ? 2 : 1;
+        if (end + step > kMaxPathChars) {
+            break;
+        }
+        end += step;
+    }
+    text[end] = '\0';
 }
 
 // Reads a folder edit box into `out` (a path buffer), cut to 260 bytes, so
@@ -54,6 +72,7 @@ int ReadFolderText(HWND edit, char* out)
     if (ToExactAnsi(text, spelled, sizeof spelled) < 0 && !ExactPathSpelling(text, spelled)) {
         return 0;
     }
+    CutAtCharacter(spelled);
     CopyPath(spelled, out);
     return 1;
 }
@@ -93,7 +112,17 @@ void InitDialog(HWND dialog)
     }
     SetCurrentDirectoryA(moduleDir);
     ZeroMemory(&g_option, sizeof g_option);
+    const bool firstStart = GetFileAttributesA(g_iniPath) == INVALID_FILE_ATTRIBUTES;
     ReadOption(&g_option, g_iniPath);
+    // The plug-ins that ship beside the executable are offered on the first
+    // start; a saved empty folder stays empty.
+    char shipped[kPathBufferSize];
+    if (firstStart && JoinPath(moduleDir, kShippedPluginFolder, shipped)) {
+        const DWORD attributes = GetFileAttributesA(shipped);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            CopyPath(shipped, g_option.plugin);
+        }
+    }
     SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
     CheckDlgButton(dialog, IDC_MATCH_SIZE, static_cast<UINT>(g_option.size));

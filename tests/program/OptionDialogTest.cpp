@@ -91,6 +91,38 @@ TEST(OptionDialog, ControlsShowTheOptionFile)
     }
 }
 
+TEST(OptionDialog, TheFirstStartOffersThePluginFolderBesideTheProgram)
+{
+    struct Case {
+        const char* name;
+        bool folder;       // plugins\ beside the program, else a file of that name
+        bool optionFile;   // with plugin= empty
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a plugins folder", true, false, true},
+        {"a file named plugins", false, false, false},
+        {"a saved empty plug-in folder", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstalledProgram program("shipped");
+        if (c.folder) {
+            MakeDir(program.dir / "plugins");
+        } else {
+            WriteBytes(program.dir / "plugins", "");
+        }
+        if (c.optionFile) {
+            WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\\r\nplugin=\r\n");
+        }
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(TextOf(settings.Item(IDC_PLUGIN_DIR)), c.offered ? program.dir / "plugins" : "");
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+}
+
 TEST(OptionDialog, CheckBoxesToggleOnEveryClick)
 {
     InstalledProgram program("toggle");
@@ -299,7 +331,8 @@ TEST(OptionDialog, TextsOver260CharactersAreUsedAndSavedCutTo260)
     }
     dir.resize(260, '\\');
     const std::string typed = dir + "\\no such folder" + std::string(30, 'x');
-    const std::string plugin = "C:\\" + std::string(300, 's');
+    // A cut through its last two-byte character drops that character.
+    const std::string plugin = "C:\\" + std::string(256, 's') + "壁紙";
     SettingsWindow settings(program);
     ASSERT_NE(settings.dialog, nullptr);
     SetTextOf(settings.Item(IDC_WALLPAPER_DIR), typed);
@@ -315,7 +348,7 @@ TEST(OptionDialog, TextsOver260CharactersAreUsedAndSavedCutTo260)
     settings.ExpectClosed();
     const std::string saved = ReadBytes(program.IniPath());
     EXPECT_NE(saved.find("\r\ndir=" + dir + "\r\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\r\nplugin=" + plugin.substr(0, 260) + "\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nplugin=" + plugin.substr(0, 259) + "\r\n"), std::string::npos) << saved;
 }
 
 TEST(OptionDialog, FormatsReportAModuleThatDoesNotLoadAndListTheRest)
