@@ -41,24 +41,8 @@ int IsChecked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
 }
 
-// Ends `text` (in the ANSI code page) after its last whole character within
-// kMaxPathChars bytes. The code page's own lead bytes decide, as they made
-// the text: the program's fixed two-byte rule would take a single-byte
-// letter such as é in code page 1252 for the first half of a pair.
-void CutAtCharacter(char* text)
-{
-    int end = 0;
-    while (text[end] != '\0') {
-        const int step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) && text[end + 1] != '\0' ? 2 : 1;
-        if (end + step > kMaxPathChars) {
-            break;
-        }
-        end += step;
-    }
-    text[end] = '\0';
-}
-
-// Reads a folder edit box into `out` (a path buffer), cut to 260 bytes, so
+// Reads a folder edit box into `out` (a path buffer), cut to 260 bytes after
+// a whole character, so
 // that the text names the folder that was typed or pasted: GetWindowTextA
 // would give look-alikes (José as Jose, another folder). A text that the code
 // page cannot spell is taken in its short form. Returns 1; 0 when it has
@@ -72,7 +56,7 @@ int ReadFolderText(HWND edit, char* out)
     if (ToExactAnsi(text, spelled, sizeof spelled) < 0 && !ExactPathSpelling(text, spelled)) {
         return 0;
     }
-    CutAtCharacter(spelled);
+    CutToWholeCharacters(spelled);
     CopyPath(spelled, out);
     return 1;
 }

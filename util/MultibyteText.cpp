@@ -69,6 +69,22 @@ int CopyPath(const char* src, char* dst)
     return n;
 }
 
+void CutToWholeCharacters(char* text)
+{
+    if (text == nullptr) {
+        return;
+    }
+    int end = 0;
+    while (text[end] != '\0') {
+        const int step = IsDBCSLeadByte(static_cast<BYTE>(text[end])) && text[end + 1] != '\0' ? 2 : 1;
+        if (end + step > kMaxPathChars) {
+            break;
+        }
+        end += step;
+    }
+    text[end] = '\0';
+}
+
 void MbsToLower(char* s)
 {
     if (s == nullptr) {

@@ -4,7 +4,8 @@
 //
 // Two-byte rule used here: a byte in 0x80-0xA0 or 0xE0-0xFF starts a two-byte
 // character whose second byte is never examined. This is deliberately a fixed
-// pair of ranges, not the system's lead-byte table.
+// pair of ranges, not the system's lead-byte table (CutToWholeCharacters
+// alone uses that table).
 #pragma once
 
 // A path buffer holds at most kMaxPathChars characters and the terminator.
@@ -21,6 +22,12 @@ int FindLastSeparator(int length, const char* s);
 // terminates it; the cut is by bytes. Returns the number of bytes copied.
 // Returns 0 and leaves `dst` untouched when either pointer is null.
 int CopyPath(const char* src, char* dst);
+
+// Shortens `text` to at most kMaxPathChars bytes, ending after a whole
+// character. Unlike the rule above, the ANSI code page's own lead bytes
+// decide: the text was made in that code page, and on other systems the
+// fixed ranges would split or merge its characters. A null `text` is ignored.
+void CutToWholeCharacters(char* text);
 
 // Returns true when the last character of `s` is a stand-alone '\', judged by
 // the two-byte rule: in "C:\\" it is, in the bytes 43 3A 5C 95 5C it is not.

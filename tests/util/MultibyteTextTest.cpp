@@ -132,6 +132,27 @@ TEST(CopyPath, CopiesAtMost260Bytes)
     EXPECT_EQ(CopyPath("abc", nullptr), 0);
 }
 
+TEST(CutToWholeCharacters, EndsAfterTheLastCharacterWithin260Bytes)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {std::string(259, 'a') + "壁紙", std::string(259, 'a')},
+        {std::string(258, 'a') + "壁紙", std::string(258, 'a') + "壁"},
+        {std::string(300, 'a'), std::string(260, 'a')},
+        {"C:\\壁紙", "C:\\壁紙"},
+    };
+    for (const Case& c : cases) {
+        char buffer[400];
+        std::memcpy(buffer, c.in.c_str(), c.in.size() + 1);
+        CutToWholeCharacters(buffer);
+        EXPECT_EQ(Hex(buffer), Hex(c.out));
+    }
+    CutToWholeCharacters(nullptr);
+}
+
 TEST(MbsToLower, FoldsOnlyAsciiCapitals)
 {
     struct Case {
