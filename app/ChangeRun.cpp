@@ -12,6 +12,7 @@
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
 #include "util/MultibyteText.h"
+#include "util/ProgramMessage.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const char kNoneSettable[] =
 
 void ShowError(const char* text)
 {
-    MessageBoxA(nullptr, text, "ERROR", MB_ICONERROR);
+    ShowProgramMessage(nullptr, text, "ERROR", MB_ICONERROR);
 }
 
 // Draws candidates until one can be set and sets it. A candidate that a

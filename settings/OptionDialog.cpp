@@ -11,6 +11,7 @@
 #include "util/ExactName.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
+#include "util/ProgramMessage.h"
 
 OptionData g_option;
 
@@ -33,7 +34,7 @@ HWND g_pluginDirEdit;
 
 void ShowError(HWND dialog, const char* text)
 {
-    MessageBoxA(dialog, text, kErrorCaption, MB_ICONERROR);
+    ShowProgramMessage(dialog, text, kErrorCaption, MB_ICONERROR);
 }
 
 int IsChecked(HWND dialog, int id)
@@ -154,7 +155,7 @@ void ShowFormats(HWND dialog)
     if (g_option.plugin[0] != '\0') {
         delete LoadPluginTree(g_option.plugin, formats);
     }
-    MessageBoxA(dialog, formats, kFormatsCaption, MB_OK);
+    ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);
 }
 
 // What SelectFolder gave: a chosen folder goes into its edit box, one that

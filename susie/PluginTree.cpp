@@ -7,6 +7,7 @@
 #include "susie/ExtensionList.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
+#include "util/ProgramMessage.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ CSusiePluginManager* LoadPluginTree(const char* pluginDir, char* list)
         EnumFiles(pluginDir, "spi", kWalkDepth, AddPlugin, manager);
         MakeExtensionList(list, manager);
     } catch (const std::bad_alloc&) {
-        MessageBoxA(nullptr, "CSusiePluginManagerオブジェクト生成に失敗しました", "ERROR", MB_OK);
+        ShowProgramMessage(nullptr, "CSusiePluginManagerオブジェクト生成に失敗しました", "ERROR", MB_OK);
     }
     return manager;
 }

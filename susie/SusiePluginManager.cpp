@@ -3,6 +3,7 @@
 #include <new>
 
 #include "susie/FileHead.h"
+#include "util/ProgramMessage.h"
 
 CSusiePluginManager::CSusiePluginManager() = default;
 
@@ -80,7 +81,7 @@ int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manage
         return 0;
     }
     if (manager->Add(path) == 0) {
-        MessageBoxA(nullptr, path, "Plugin - LoadError", MB_ICONERROR);
+        ShowSystemTextMessage(nullptr, path, "Plugin - LoadError", MB_ICONERROR);
         return 0;
     }
     return 1;

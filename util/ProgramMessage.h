@@ -12,3 +12,7 @@ constexpr UINT kProgramCodePage = 932;
 // that code page is missing, MessageBoxA with the bytes as they are. Returns
 // what the message box returned.
 int ShowProgramMessage(HWND owner, const char* text, const char* caption, UINT flags);
+
+// As ShowProgramMessage, but `text` is in the system's ANSI code page, as
+// paths are, and is converted from that; `caption` is the program's own.
+int ShowSystemTextMessage(HWND owner, const char* text, const char* caption, UINT flags);

@@ -4,6 +4,7 @@ namespace {
 
 struct ChildScan {
     std::string text;
+    std::wstring wideText;
     HICON icon = nullptr;
     bool hasIcon = false;
 };
@@ -23,14 +24,18 @@ BOOL CALLBACK ScanChild(HWND child, LPARAM param)
     } else {
         char text[1024] = {};
         GetWindowTextA(child, text, sizeof text);
+        wchar_t wideText[1024] = {};
+        GetWindowTextW(child, wideText, 1024);
         if (text[0] != '\0') {
             scan->text = text;
+            scan->wideText = wideText;
         }
     }
     return TRUE;
 }
 
 struct TopScan {
+    DWORD process = 0;
     HWND box = nullptr;
 };
 
@@ -40,8 +45,9 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param)
     GetWindowThreadProcessId(window, &process);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
-    if (process == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
-        reinterpret_cast<TopScan*>(param)->box = window;
+    TopScan* scan = reinterpret_cast<TopScan*>(param);
+    if (process == scan->process && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
+        scan->box = window;
         return FALSE;
     }
     return TRUE;
@@ -49,7 +55,10 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param)
 
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher() : thread_([this] { Run(); }) {}
+MessageBoxWatcher::MessageBoxWatcher(DWORD process)
+    : process_(process), desktop_(GetThreadDesktop(GetCurrentThreadId())), thread_([this] { Run(); })
+{
+}
 
 MessageBoxWatcher::~MessageBoxWatcher()
 {
@@ -72,9 +81,13 @@ void MessageBoxWatcher::Record(HWND window, HICON errorIcon)
     char caption[256] = {};
     GetWindowTextA(window, caption, sizeof caption);
     box.caption = caption;
+    wchar_t wideCaption[256] = {};
+    GetWindowTextW(window, wideCaption, 256);
+    box.wideCaption = wideCaption;
     ChildScan scan;
     EnumChildWindows(window, ScanChild, reinterpret_cast<LPARAM>(&scan));
     box.text = scan.text;
+    box.wideText = scan.wideText;
     box.anyIcon = scan.hasIcon;
     box.errorIcon = scan.hasIcon && scan.icon == errorIcon;
     box.owned = GetWindow(window, GW_OWNER) != nullptr;
@@ -84,6 +97,8 @@ void MessageBoxWatcher::Record(HWND window, HICON errorIcon)
 
 void MessageBoxWatcher::Run()
 {
+    // A new thread starts on the process's first desktop.
+    SetThreadDesktop(desktop_);
     const HICON errorIcon = LoadIconA(nullptr, IDI_ERROR);
     // A box that outlives the wait below is pressed again, not seen again.
     HWND lastBox = nullptr;
@@ -95,6 +110,7 @@ void MessageBoxWatcher::Run()
             }
         }
         TopScan top;
+        top.process = process_;
         EnumWindows(FindBox, reinterpret_cast<LPARAM>(&top));
         if (top.box == nullptr) {
             Sleep(20);
