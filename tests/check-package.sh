@@ -25,5 +25,10 @@ if [ -f "$readme" ]; then
     [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || { echo "readme.txt: $crlf of $lines lines end in CRLF"; status=1; }
     iconv -f CP932 -t UTF-8 "$readme" | grep -q 'アンインストール' || { echo "readme.txt lacks its Japanese text"; status=1; }
 fi
+# Both guides name the folder that the ZIP unpacks to.
+folder=$(basename "$top")
+for guide in readme.txt README.md; do
+    [ -f "$top/$guide" ] && grep -q -F "$folder" "$top/$guide" || { echo "$guide does not name the folder $folder"; status=1; }
+done
 [ $status -eq 0 ] && echo "$(basename "$zip"): $# entries present"
 exit $status
