@@ -14,10 +14,6 @@
 #include "tests/tools/VirtualDesktop.h"
 #include "tests/tools/WindowWait.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-
 namespace {
 
 const char kDesktopName[] = "velmora-screenshot";
@@ -147,30 +143,6 @@ private:
     PROCESS_INFORMATION process_ = {};
 };
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::string rgb;
-
-    unsigned Pixel(int x, int y) const
-    {
-        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-        return static_cast<unsigned char>(rgb[at]) << 16 | static_cast<unsigned char>(rgb[at + 1]) << 8 |
-               static_cast<unsigned char>(rgb[at + 2]);
-    }
-};
-
-// Decodes a PNG written by SaveScreenAsPng; fails the test when it cannot.
-void LoadPng(const std::string& path, Picture* picture)
-{
-    int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &picture->width, &picture->height, &channels, 3);
-    ASSERT_NE(data, nullptr) << path << ": " << stbi_failure_reason();
-    picture->rgb.assign(reinterpret_cast<const char*>(data),
-                        static_cast<size_t>(picture->width) * picture->height * 3);
-    stbi_image_free(data);
-}
-
 BOOL CALLBACK AddLabel(HWND child, LPARAM labels)
 {
     char className[16] = {};
@@ -190,10 +162,49 @@ std::vector<RECT> LabelsOf(HWND dialog)
     return labels;
 }
 
-void TakeScreenshot(const std::string& path, Picture* picture)
+bool Within(const RECT& rect, int x, int y)
 {
-    ASSERT_TRUE(SaveScreenAsPng(path.c_str())) << path;
-    LoadPng(path, picture);
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+// The number of dark pixels in `rect`: a label has no border, so its dark
+// pixels are the glyphs.
+long DarkPixels(const ScreenPicture& picture, const RECT& rect)
+{
+    long dark = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+            const unsigned pixel = picture.Pixel(x, y);
+            dark += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 96 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+// True when every pixel outside `frame` (inside it too, with `all`) is the
+// colour of the top left corner, which the dialog never covers.
+bool PlainDesktop(const ScreenPicture& picture, const RECT& frame, bool all)
+{
+    const unsigned desktop = picture.Pixel(0, 0);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if ((all || !Within(frame, x, y)) && picture.Pixel(x, y) != desktop) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The dialog as it is drawn in full: text in every label on the plain desktop.
+bool ShowsTheDialog(const ScreenPicture& picture, const RECT& frame, const std::vector<RECT>& labels)
+{
+    for (const RECT& label : labels) {
+        if (DarkPixels(picture, label) <= 20) {
+            return false;
+        }
+    }
+    return PlainDesktop(picture, frame, false);
 }
 
 }  // namespace
@@ -222,8 +233,12 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     RECT frame = {};
     ASSERT_TRUE(GetWindowRect(dialog, &frame));
     const std::vector<RECT> labels = LabelsOf(dialog);
-    Picture shown;
-    TakeScreenshot(shots + "\\settings-dialog.png", &shown);
+    ASSERT_FALSE(labels.empty());
+    ScreenPicture shown;
+    const bool dialogShown =
+        WaitForSteadyScreen([&](const ScreenPicture& p) { return ShowsTheDialog(p, frame, labels); }, 30000, &shown);
+    ASSERT_TRUE(SavePictureAsPng((shots + "\\settings-dialog.png").c_str(), shown));
+    EXPECT_TRUE(dialogShown) << "the screen never showed the whole dialog";
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
@@ -231,8 +246,11 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     EXPECT_EQ(exitCode, 0u);
     ASSERT_TRUE(FinishPainting(GetDesktopWindow(), 10000));
     // The same screen without the dialog, to tell the dialog from the desktop.
-    Picture after;
-    TakeScreenshot(shots + "\\settings-dialog-closed.png", &after);
+    ScreenPicture after;
+    const bool dialogGone =
+        WaitForSteadyScreen([&](const ScreenPicture& p) { return PlainDesktop(p, frame, true); }, 30000, &after);
+    ASSERT_TRUE(SavePictureAsPng((shots + "\\settings-dialog-closed.png").c_str(), after));
+    EXPECT_TRUE(dialogGone) << "the desktop was never painted plain again";
 
     ASSERT_EQ(shown.width, kDesktopWidth);
     ASSERT_EQ(shown.height, kDesktopHeight);
@@ -252,7 +270,7 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     long inside = 0;
     for (int y = 0; y < kDesktopHeight; ++y) {
         for (int x = 0; x < kDesktopWidth; ++x) {
-            const bool within = x >= frame.left && x < frame.right && y >= frame.top && y < frame.bottom;
+            const bool within = Within(frame, x, y);
             const bool changed = shown.Pixel(x, y) != after.Pixel(x, y);
             if (within) {
                 ++inside;
@@ -267,17 +285,8 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     EXPECT_GT(changedInside, inside / 2) << "the dialog's area looks the same without the dialog";
     EXPECT_EQ(changedOutside, 0) << "pixels outside the dialog changed";
 
-    // Every label shows dark text on the dialog's light face; a label has no
-    // border, so its dark pixels are the glyphs.
-    ASSERT_FALSE(labels.empty());
+    // Every label shows dark text on the dialog's light face.
     for (const RECT& label : labels) {
-        long dark = 0;
-        for (int y = label.top; y < label.bottom; ++y) {
-            for (int x = label.left; x < label.right; ++x) {
-                const unsigned pixel = shown.Pixel(x, y);
-                dark += ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 96 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(dark, 20) << "no text in the label at " << label.left << "," << label.top;
+        EXPECT_GT(DarkPixels(shown, label), 20) << "no text in the label at " << label.left << "," << label.top;
     }
 }

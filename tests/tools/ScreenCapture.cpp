@@ -1,16 +1,13 @@
 #include "tests/tools/ScreenCapture.h"
 
-#include <windows.h>
-
-#include <vector>
-
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 namespace {
 
-// Reads the screen into top-down RGB rows; false when GDI refuses.
-bool ReadScreen(int width, int height, std::vector<unsigned char>* rgb)
+// Reads `width` x `height` of the screen into top-down RGB rows; false when
+// GDI refuses.
+bool ReadScreenRows(int width, int height, std::vector<unsigned char>* rgb)
 {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -55,13 +52,56 @@ bool ReadScreen(int width, int height, std::vector<unsigned char>* rgb)
 
 }  // namespace
 
-int SaveScreenAsPng(const char* path)
+unsigned ScreenPicture::Pixel(int x, int y) const
+{
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return rgb[at] << 16 | rgb[at + 1] << 8 | rgb[at + 2];
+}
+
+bool ScreenPicture::operator==(const ScreenPicture& other) const
+{
+    return width == other.width && height == other.height && rgb == other.rgb;
+}
+
+bool ReadScreen(ScreenPicture* picture)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     std::vector<unsigned char> rgb;
-    if (width <= 0 || height <= 0 || !ReadScreen(width, height, &rgb)) {
-        return 0;
+    if (width <= 0 || height <= 0 || !ReadScreenRows(width, height, &rgb)) {
+        return false;
     }
-    return stbi_write_png(path, width, height, 3, rgb.data(), width * 3) != 0 ? 1 : 0;
+    picture->width = width;
+    picture->height = height;
+    picture->rgb.swap(rgb);
+    return true;
+}
+
+bool WaitForSteadyScreen(const std::function<bool(const ScreenPicture&)>& accept, DWORD timeoutMs,
+                         ScreenPicture* picture)
+{
+    const DWORD start = GetTickCount();
+    ScreenPicture previous;
+    for (;;) {
+        ScreenPicture read;
+        if (ReadScreen(&read)) {
+            const bool steady = read == previous;
+            *picture = read;
+            if (steady && accept(read)) {
+                return true;
+            }
+            previous.rgb.swap(read.rgb);
+            previous.width = read.width;
+            previous.height = read.height;
+        }
+        if (GetTickCount() - start >= timeoutMs) {
+            return false;
+        }
+    }
+}
+
+int SavePictureAsPng(const char* path, const ScreenPicture& picture)
+{
+    return stbi_write_png(path, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0 ? 1
+                                                                                                             : 0;
 }

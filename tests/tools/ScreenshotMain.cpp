@@ -93,7 +93,9 @@ int Photograph(const Arguments& args, const PROCESS_INFORMATION* started)
     } else if (!FinishPainting(GetDesktopWindow(), kWaitMs)) {
         return Fail("the desktop does not answer");
     }
-    const int saved = SaveScreenAsPng(args.out);
+    ScreenPicture picture;
+    const int saved = WaitForSteadyScreen([](const ScreenPicture&) { return true; }, kWaitMs, &picture) &&
+                      SavePictureAsPng(args.out, picture);
     if (args.close) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         if (started != nullptr && WaitForSingleObject(started->hProcess, kWaitMs) != WAIT_OBJECT_0) {

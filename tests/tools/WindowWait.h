@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-// Waits until the thread of `window` has handled what it was sent so far,
-// has the window and all its children painted anew and the picture has had
-// time to reach the screen. Returns 1, or 0 when that thread did not answer
-// within `timeoutMs`.
+// Has `window` and all its children painted anew and waits until their
+// thread has painted them (no update region left in any) and is back in its
+// message loop, where Wine hands the painting on to the X server. Returns 1,
+// or 0 when that has not happened within `timeoutMs`.
 int FinishPainting(HWND window, DWORD timeoutMs);
 
 // Waits up to `timeoutMs` for a visible top-level window of the calling
