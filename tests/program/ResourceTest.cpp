@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -180,10 +181,15 @@ TEST(Resources, VersionAndManifest)
     VS_FIXEDFILEINFO fixed = {};
     ASSERT_LE(at + sizeof fixed, version.size());
     std::memcpy(&fixed, version.data() + at, sizeof fixed);
-    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);  // 1.0
-    EXPECT_EQ(fixed.dwFileVersionLS, 0x00010000u);  // .1.0
-    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwProductVersionLS, 0x00010000u);
+    // What Explorer shows is the version that names the ZIP.
+    unsigned parts[4] = {};
+    ASSERT_EQ(std::sscanf(PROJECT_VERSION, "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]), 4);
+    const DWORD high = MAKELONG(parts[1], parts[0]);
+    const DWORD low = MAKELONG(parts[3], parts[2]);
+    EXPECT_EQ(fixed.dwFileVersionMS, high);
+    EXPECT_EQ(fixed.dwFileVersionLS, low);
+    EXPECT_EQ(fixed.dwProductVersionMS, high);
+    EXPECT_EQ(fixed.dwProductVersionLS, low);
 
     // The manifest that Windows reads when the process starts.
     const std::string manifest = program.Resource(MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));

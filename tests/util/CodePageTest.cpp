@@ -7,11 +7,23 @@
 
 #include "tests/support/TestFiles.h"
 
-TEST(CodePage, LiteralsAreStoredAsShiftJis)
+// Converted from code page 932, as the program shows them, narrow literals
+// read as the source wrote them.
+TEST(CodePage, LiteralsReadRightFromCodePage932)
 {
-    // The caption of the formats message box and a full-width quotation mark.
-    EXPECT_EQ(Hex("現在の対応形式"), "8C BB 8D DD 82 CC 91 CE 89 9E 8C 60 8E AE");
-    EXPECT_EQ(Hex("“"), "81 67");
+    const struct {
+        const char* narrow;
+        const wchar_t* wide;
+    } cases[] = {
+        {"現在の対応形式", L"現在の対応形式"},  // the caption of the formats box
+        {"“ディレクトリではありません”", L"“ディレクトリではありません”"},
+        {"ｶﾀｶﾅ表", L"ｶﾀｶﾅ表"},  // one-byte katakana, and a second byte that is '\\'
+    };
+    for (const auto& c : cases) {
+        wchar_t wide[64] = {};
+        EXPECT_GT(MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, c.narrow, -1, wide, 64), 0) << Hex(c.narrow);
+        EXPECT_EQ(std::wstring(wide), c.wide) << Hex(c.narrow);
+    }
 }
 
 TEST(CodePage, TestsRunWithAnsiCodePage932)
