@@ -16,43 +16,13 @@
 
 #include "app/DecodedPicture.h"
 #include "app/MonitorPicture.h"
+#include "bench/PhotoJpeg.h"
 #include "susie/SusiePlugin.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace {
 
 constexpr int kRepeats = 5;
 constexpr double kMiB = 1024.0 * 1024.0;
-
-void AppendBytes(void* context, void* data, int size)
-{
-    std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(context));
-}
-
-// Gradients with fine noise, so that the JPEG has the size of a camera's.
-bool MakeJpeg(const std::string& path, int width, int height)
-{
-    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-    unsigned noise = 12345;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int grain = static_cast<int>((noise >> 16) & 15);
-            unsigned char* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-            pixel[0] = static_cast<unsigned char>((x * 255 / width + grain) & 255);
-            pixel[1] = static_cast<unsigned char>((y * 255 / height + grain) & 255);
-            pixel[2] = static_cast<unsigned char>(((x + y) * 127 / height + grain) & 255);
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const int written = stbi_write_jpg_to_func(AppendBytes, file, width, height, 3, rgb.data(), 90);
-    return std::fclose(file) == 0 && written != 0;
-}
 
 // The child: one decode or one fill; writes "milliseconds peak-bytes" to `result`.
 int Child(const char* what, const char* plugin, const char* jpeg, int width, int height, const char* output,
@@ -164,7 +134,7 @@ int main(int argc, char** argv)
     std::printf("fill through stbimage.spi against decoding alone (goals: time <= 1.5 x, peak working set <= 1.1 x)\n");
     for (const auto& c : cases) {
         const std::string jpeg = work + "\\photo-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg";
-        if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES && !MakeJpeg(jpeg, c.width, c.height)) {
+        if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES && !MakePhotoJpeg(jpeg, c.width, c.height)) {
             std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
             return 1;
         }
