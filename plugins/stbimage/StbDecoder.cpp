@@ -165,6 +165,10 @@ int ReadShape(const PictureInput& input, PictureFormat format, PictureShape* sha
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
         return kBrokenData;
     }
+    // PSD's header reader alone takes any size; its decoder does not.
+    if (width > STBI_MAX_DIMENSIONS || height > STBI_MAX_DIMENSIONS) {
+        return kOutOfMemory;
+    }
     *shape = {width, height, channels, sixteenBit};
     return kSuccess;
 }

@@ -179,6 +179,12 @@ std::string TgaHeader(unsigned width, unsigned height)
     return std::string("\0\0\x02", 3) + std::string(9, '\0') + Le16(width) + Le16(height) + std::string("\x18\0", 2);
 }
 
+int WINAPI CountReports(int, int, LONG data)
+{
+    ++*reinterpret_cast<int*>(data);
+    return 0;
+}
+
 }  // namespace
 
 TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocating)
@@ -206,6 +212,10 @@ TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocati
         {"JPEG 30000 x 30000 grey", JpegHeader(30000, 30000), 0, 30000, 30000, 4},
         {"PSD 30000 x 30000", PsdHeader(30000, 30000), 0, 30000, 30000, 4},
         {"TGA 65535 x 40000", TgaHeader(65535, 40000), 0, 65535, 40000, 4},
+        // PSD's header may claim any size below 2^31; this one's bytes, counted
+        // in 64 bits, come to 96 after wrapping.
+        {"PSD 1277334184 x 2063085124", PsdHeader(1277334184, 2063085124), 4, 0, 0, 4},
+        {"PSD 16777217 x 1", PsdHeader(16777217, 1), 4, 0, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +226,14 @@ TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocati
         EXPECT_EQ(record.height, c.height);
         HLOCAL info = nullptr;
         HLOCAL bits = nullptr;
-        EXPECT_EQ(Spi().getPicture(c.bytes.data(), size, 1, &info, &bits, nullptr, 0), c.result);
+        int reports = 0;
+        EXPECT_EQ(Spi().getPicture(c.bytes.data(), size, 1, &info, &bits, CountReports,
+                                   reinterpret_cast<LONG>(&reports)),
+                  c.result);
         EXPECT_EQ(info, nullptr);
         EXPECT_EQ(bits, nullptr);
+        if (c.result == 4) {
+            EXPECT_EQ(reports, 0) << "refused before decoding starts";
+        }
     }
 }
