@@ -84,8 +84,7 @@ int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT fla
         return result;
     }
     picture->orientation = ReadOrientation(opened.frame.get(), opened.container, opened.stream.get());
-    return PlanDib(session.factory(), opened.frame.get(), picture->orientation, &picture->layout) ? kSuccess
-                                                                                                   : kOutOfMemory;
+    return PlanDib(session.factory(), opened.frame.get(), picture->orientation, &picture->layout);
 }
 
 int ReadPictureInfo(LPCSTR path, LONG offset, UINT flags, SusiePictureInfo* info)

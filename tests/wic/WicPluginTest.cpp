@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kCancelled = 1;
 constexpr int kUnknownFormat = 2;
+constexpr int kBrokenData = 3;
 constexpr int kOutOfMemory = 4;
 constexpr int kReadError = 6;
 
@@ -365,6 +366,23 @@ TEST(WicPlugin, RefusesSizesBeyond32BitArithmeticBeforeAllocating)
     EXPECT_EQ(wic.getPicture((dir / "huge.tif").c_str(), 0, 0, &info, &pixels, nullptr, 0), kOutOfMemory);
     EXPECT_EQ(info, reinterpret_cast<HLOCAL>(1)) << "left unchanged";
     EXPECT_EQ(pixels, reinterpret_cast<HLOCAL>(1));
+}
+
+TEST(WicPlugin, PictureOfNoPixelsIsBrokenNotTooLarge)
+{
+    SpiModule wic(BuiltPlugin("wic"));
+    // Wine's GIF decoder gives such frames; its TIFF decoder refuses them.
+    for (const auto& size : {std::make_pair(0, 0), std::make_pair(7, 0), std::make_pair(0, 7)}) {
+        Picture none;
+        none.width = size.first;
+        none.height = size.second;
+        const std::string gif = GifBytes(none);
+        const std::string name = std::to_string(size.first) + " x " + std::to_string(size.second);
+        SusiePictureInfo info = {};
+        EXPECT_EQ(wic.getPictureInfo(gif.data(), static_cast<LONG>(gif.size()), 1, &info), kBrokenData) << name;
+        Picture picture;
+        EXPECT_EQ(wic.DecodeMemory(gif, &picture), kBrokenData) << name;
+    }
 }
 
 TEST(WicPlugin, ProgressCallbackSeesTheRowsAndCanStop)
