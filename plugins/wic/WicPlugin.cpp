@@ -119,6 +119,16 @@ int ReadPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut, HLOCAL* p
 
 }  // namespace
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        ReserveComMark();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ReleaseComMark();
+    }
+    return TRUE;
+}
+
 // Running out of memory is the one exception; it must not leave the DLL.
 
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)

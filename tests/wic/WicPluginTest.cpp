@@ -415,24 +415,63 @@ TEST(WicPlugin, ProgressCallbackSeesTheRowsAndCanStop)
     }
 }
 
-TEST(WicPlugin, BalancesComOnTheCallingThread)
+namespace {
+
+// One host thread: COM as the host set it up, two plug-in calls around the
+// host's own CoUninitialize, and what the thread's COM is afterwards.
+struct HostThread {
+    SpiModule* plugin;
+    const std::string* png;
+    bool hostCom;
+    DWORD hostModel;
+    int first = -2;
+    int second = -2;
+    HRESULT probe = E_FAIL;  // a host's CoInitializeEx in the single-threaded model afterwards
+};
+
+DWORD WINAPI RunHostThread(void* parameter)
+{
+    HostThread* thread = static_cast<HostThread*>(parameter);
+    const HRESULT hostInitialised = thread->hostCom ? CoInitializeEx(nullptr, thread->hostModel) : E_FAIL;
+    Picture picture;
+    thread->first = thread->plugin->DecodeMemory(*thread->png, &picture);
+    if (SUCCEEDED(hostInitialised)) {
+        CoUninitialize();
+    }
+    thread->second = thread->plugin->DecodeMemory(*thread->png, &picture);
+    thread->probe = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(thread->probe)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(WicPlugin, KeepsComUpOnTheCallingThreadInTheHostsModel)
 {
     SpiModule wic(BuiltPlugin("wic"));
     const std::string png = StbPng(AsymmetricPicture(3, 2));
-    Picture picture;
-    ASSERT_EQ(wic.DecodeMemory(png, &picture), 0);
-    // Nothing left initialised: a first initialisation is a first again.
-    HRESULT initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    EXPECT_EQ(initialised, S_OK);
-    // A thread in the other model: the plug-in works and leaves it so.
-    ASSERT_EQ(wic.DecodeMemory(png, &picture), 0);
-    char text[128] = {};
-    EXPECT_GT(wic.getPluginInfo(2, text, sizeof text), 0);
-    EXPECT_EQ(IsSupportedHead(wic, png), 1);
-    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
-    CoUninitialize();
-    if (SUCCEEDED(initialised)) {
-        CoUninitialize();
+    struct Case {
+        const char* name;
+        bool hostCom;
+        DWORD hostModel;
+        HRESULT probe;  // S_FALSE: still single-threaded; RPC_E_CHANGED_MODE: still multithreaded
+    };
+    const Case cases[] = {
+        {"thread without COM", false, 0, S_FALSE},
+        {"single-threaded host", true, COINIT_APARTMENTTHREADED, S_FALSE},
+        {"multithreaded host", true, COINIT_MULTITHREADED, RPC_E_CHANGED_MODE},
+    };
+    for (const Case& c : cases) {
+        HostThread thread{&wic, &png, c.hostCom, c.hostModel};
+        HANDLE handle = CreateThread(nullptr, 0, RunHostThread, &thread, 0, nullptr);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(WaitForSingleObject(handle, 120000), WAIT_OBJECT_0) << c.name;
+        CloseHandle(handle);
+        EXPECT_EQ(thread.first, 0) << c.name;
+        EXPECT_EQ(thread.second, 0) << c.name << ": after the host's CoUninitialize";
+        EXPECT_EQ(thread.probe, c.probe) << c.name;
     }
 }
 
