@@ -475,19 +475,44 @@ TEST(WicPlugin, KeepsComUpOnTheCallingThreadInTheHostsModel)
     }
 }
 
-TEST(WicPlugin, CutFilesNeverCrash)
+TEST(WicPlugin, CutFilesFailOrGiveTheWholePicture)
 {
     SpiModule wic(BuiltPlugin("wic"));
     const Picture picture = AsymmetricPicture(9, 7);
-    for (const std::string& whole : {StbPng(picture), StbJpeg(picture), EncodeWithWic(GUID_ContainerFormatTiff, picture),
-                                     IcoBytes(picture)}) {
-        for (size_t length = 1; length < whole.size(); length += 1 + length / 8) {
-            const std::string cut = whole.substr(0, length);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"PNG", StbPng(picture)},
+        {"JPEG", StbJpeg(picture)},
+        {"TIFF", EncodeWithWic(GUID_ContainerFormatTiff, picture)},
+        {"ICO", IcoBytes(picture)},
+    };
+    for (const Case& c : cases) {
+        Picture whole;
+        ASSERT_EQ(wic.DecodeMemory(c.bytes, &whole), 0) << c.name;
+        for (size_t length = 1; length < c.bytes.size(); length += 1 + length / 8) {
+            const std::string what = std::string(c.name) + " cut to " + std::to_string(length);
+            const std::string cut = c.bytes.substr(0, length);
             SusiePictureInfo info = {};
-            wic.getPictureInfo(cut.data(), static_cast<LONG>(cut.size()), 1, &info);
-            Picture decoded;
-            if (wic.DecodeMemory(cut, &decoded) == 0) {
-                EXPECT_EQ(decoded.width, picture.width) << length;
+            const int infoResult = wic.getPictureInfo(cut.data(), static_cast<LONG>(cut.size()), 1, &info);
+            if (infoResult == 0) {
+                EXPECT_EQ(info.width, picture.width) << what;
+                EXPECT_EQ(info.height, picture.height) << what;
+            } else {
+                EXPECT_TRUE(infoResult == kUnknownFormat || infoResult == kBrokenData) << what << ": " << infoResult;
+            }
+            HLOCAL handles[2] = {};
+            const int result = wic.getPicture(cut.data(), static_cast<LONG>(cut.size()), 1, &handles[0],
+                                              &handles[1], nullptr, 0);
+            if (result == 0) {
+                UINT bitCount = 0;
+                ExpectSamePicture(ReadDib(handles[0], handles[1], &bitCount), whole, what + ": a partial picture");
+            } else {
+                EXPECT_TRUE(result == kUnknownFormat || result == kBrokenData) << what << ": " << result;
+                EXPECT_EQ(handles[0], nullptr) << what;
+                EXPECT_EQ(handles[1], nullptr) << what;
             }
         }
     }
@@ -521,12 +546,18 @@ TEST(WicPlugin, WithoutWicLoadsAnswersPluginInfoAndAcceptsNothing)
     RegDeleteTreeA(HKEY_CURRENT_USER, kProbeSettings);
     ASSERT_TRUE(without.started);
     EXPECT_EQ(without.exitCode, 0u);
+    // The version and the description are what they are with WIC.
+    const std::string withOut = lines(with.out);
+    const size_t texts = withOut.find("info 0: ");
+    ASSERT_NE(texts, std::string::npos) << with.out;
+    const std::string versionAndDescription =
+        withOut.substr(texts, withOut.find("info 2: ", texts) - texts);
+    EXPECT_EQ(versionAndDescription.substr(0, 14), "info 0: 4 00IN");
     EXPECT_EQ(lines(without.out),
               "factory no\n"
-              "loaded yes\n"
-              "info 0: 4 00IN\n"
-              "info 1: 33 Pictures decoded by Windows (WIC)\n"
-              "info 2: 0 \n"
-              "supported 0\n"
-              "picture info 2\n");
+              "loaded yes\n" +
+                  versionAndDescription +
+                  "info 2: 0 \n"
+                  "supported 0\n"
+                  "picture info 2\n");
 }
