@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ShippedPlugin.h"
 #include "susie/SusieApi.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -124,14 +125,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: wic-com-cost BUILD_DIR\n");
         return 2;
     }
-    const std::string plugin = std::string(argv[1]) + "\\plugins\\wic.spi";
-    HMODULE module = LoadLibraryA(plugin.c_str());
-    SusieGetPicture getPicture =
-        module != nullptr ? reinterpret_cast<SusieGetPicture>(
-                                reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")))
-                          : nullptr;
+    HMODULE module = nullptr;
+    const SusieGetPicture getPicture = LoadShippedGetPicture(argv[1], "wic", &module);
     if (getPicture == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", plugin.c_str());
         return 1;
     }
     Run everyCall = {getPicture, MakePng(), true, {}, 0, 0};
