@@ -4,11 +4,12 @@ namespace {
 
 DWORD g_comMark = TLS_OUT_OF_INDEXES;
 
-// Starting and stopping COM for every call costs several times the decoding
-// of a small picture, as the last CoUninitialize unloads WIC. So a thread's
-// first call joins COM and nothing ever leaves it: CoUninitialize is not
-// allowed in DllMain, and a reference the host could not see would be torn
-// down by no one else. The thread's end or the process's exit cleans up.
+// Starting and stopping COM in every call cost several times the decoding of
+// a small picture, as the last CoUninitialize on a thread unloads WIC. So a
+// thread's first call takes one COM reference there, and the plug-in never
+// gives it back: it has no later moment to (CoUninitialize is not allowed in
+// DllMain), and so a host's own CoUninitialize cannot take COM away from
+// under a later call. The thread's end or the process's exit cleans up.
 // - A thread without COM becomes a single-threaded apartment, which is what
 //   a window's thread (the settings dialog's folder browser) asks for later.
 // - A thread already in a single-threaded apartment gets S_FALSE: one more

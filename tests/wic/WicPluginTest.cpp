@@ -446,6 +446,33 @@ DWORD WINAPI RunHostThread(void* parameter)
     return 0;
 }
 
+// Three plug-in calls, then one CoUninitialize: what a host's CoInitializeEx
+// answers then.
+DWORD WINAPI UninitialiseOnceAfterCalls(void* parameter)
+{
+    HostThread* thread = static_cast<HostThread*>(parameter);
+    Picture picture;
+    thread->first = 0;
+    for (int call = 0; call < 3; ++call) {
+        const int result = thread->plugin->DecodeMemory(*thread->png, &picture);
+        thread->first = result != 0 ? result : thread->first;
+    }
+    CoUninitialize();
+    thread->probe = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(thread->probe)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+void RunOnThread(LPTHREAD_START_ROUTINE body, HostThread* thread)
+{
+    HANDLE handle = CreateThread(nullptr, 0, body, thread, 0, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(WaitForSingleObject(handle, 120000), WAIT_OBJECT_0);
+    CloseHandle(handle);
+}
+
 }  // namespace
 
 TEST(WicPlugin, KeepsComUpOnTheCallingThreadInTheHostsModel)
@@ -465,14 +492,17 @@ TEST(WicPlugin, KeepsComUpOnTheCallingThreadInTheHostsModel)
     };
     for (const Case& c : cases) {
         HostThread thread{&wic, &png, c.hostCom, c.hostModel};
-        HANDLE handle = CreateThread(nullptr, 0, RunHostThread, &thread, 0, nullptr);
-        ASSERT_NE(handle, nullptr);
-        ASSERT_EQ(WaitForSingleObject(handle, 120000), WAIT_OBJECT_0) << c.name;
-        CloseHandle(handle);
+        RunOnThread(RunHostThread, &thread);
         EXPECT_EQ(thread.first, 0) << c.name;
         EXPECT_EQ(thread.second, 0) << c.name << ": after the host's CoUninitialize";
         EXPECT_EQ(thread.probe, c.probe) << c.name;
     }
+
+    // One reference a thread, however many calls: one CoUninitialize ends it.
+    HostThread thread{&wic, &png, false, 0};
+    RunOnThread(UninitialiseOnceAfterCalls, &thread);
+    EXPECT_EQ(thread.first, 0);
+    EXPECT_EQ(thread.probe, S_OK);
 }
 
 TEST(WicPlugin, CutFilesFailOrGiveTheWholePicture)
