@@ -44,16 +44,16 @@ bool CompressionFits(DWORD compression, WORD bits, int64_t height)
     }
 }
 
-// The headers read into `head` (zero beyond what the file held) of a file
-// of `fileBytes` bytes.
-bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
+}  // namespace
+
+int AreShowableBitmapHeaders(const unsigned char* head, unsigned long long fileBytes)
 {
     BITMAPFILEHEADER file;
     std::memcpy(&file, head, sizeof file);
     DWORD infoSize = 0;
     std::memcpy(&infoSize, head + kFileHeaderSize, sizeof infoSize);
     if (file.bfType != kBitmapMagic || !IsKnownInfoSize(infoSize) || fileBytes < kFileHeaderSize + infoSize) {
-        return false;
+        return 0;
     }
     int64_t width = 0;
     int64_t height = 0;
@@ -72,7 +72,7 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
         bits = core.bcBitCount;
         // The core header knows neither bit fields nor 16 and 32 bits.
         if (bits == 16 || bits == 32) {
-            return false;
+            return 0;
         }
         colours = bits <= 8 ? uint64_t{1} << bits : 0;
         colourBytes = colours * sizeof(RGBTRIPLE);
@@ -93,42 +93,40 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
     }
     if (width <= 0 || height == 0 || planes != 1 || !IsKnownBitCount(bits) ||
         !CompressionFits(compression, bits, height)) {
-        return false;
+        return 0;
     }
     // Only the plain 40-byte header keeps its masks after it; the later
     // headers hold them. Masks that are all zero pick no colour at all.
     uint64_t headerEnd = kFileHeaderSize + infoSize + colourBytes;
     if (compression == BI_BITFIELDS) {
-        const BYTE* masks = head + kFileHeaderSize + kInfoHeaderSize;
-        static const BYTE kNoMasks[kMaskBytes] = {};
+        const unsigned char* masks = head + kFileHeaderSize + kInfoHeaderSize;
+        static const unsigned char kNoMasks[kMaskBytes] = {};
         if (infoSize == kInfoHeaderSize) {
             headerEnd += kMaskBytes;
             if (fileBytes < headerEnd) {
-                return false;
+                return 0;
             }
         }
         if (std::memcmp(masks, kNoMasks, kMaskBytes) == 0) {
-            return false;
+            return 0;
         }
     }
     // The masks and the colour table lie before the pixels, so inside the file.
     const uint64_t pixelStart = file.bfOffBits;
     if (pixelStart < headerEnd || pixelStart > fileBytes) {
-        return false;
+        return 0;
     }
     const uint64_t pixelBytes = fileBytes - pixelStart;
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         // Runs are decoded from the biSizeImage bytes at bfOffBits: none
         // there, or fewer in the file, leave the picture empty or cut.
-        return imageBytes != 0 && imageBytes <= pixelBytes;
+        return imageBytes != 0 && imageBytes <= pixelBytes ? 1 : 0;
     }
     // At most 2^31 x 32 bits by 2^31 rows: no overflow in 64 bits.
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    return rowBytes * rows <= pixelBytes;
+    return rowBytes * rows <= pixelBytes ? 1 : 0;
 }
-
-}  // namespace
 
 int IsShowableBitmap(const char* path)
 {
@@ -140,10 +138,10 @@ int IsShowableBitmap(const char* path)
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    BYTE head[kFileHeaderSize + kLargestInfoSize] = {};
+    BYTE head[kBitmapHeadersBytes] = {};
     DWORD read = 0;
     LARGE_INTEGER size = {};
     const bool ok = ReadFile(file, head, sizeof head, &read, nullptr) && GetFileSizeEx(file, &size);
     CloseHandle(file);
-    return ok && HeadersAreShowable(head, static_cast<uint64_t>(size.QuadPart)) ? 1 : 0;
+    return ok ? AreShowableBitmapHeaders(head, static_cast<uint64_t>(size.QuadPart)) : 0;
 }

@@ -20,7 +20,7 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
     if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    if (g_matchSize != 0 && MatchesDesktopSize(path, manager) == 0) {
+    if (g_matchSize != 0 && MatchesDesktopSize(path, manager, g_matchSize) == 0) {
         return 0;
     }
     char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, lstrlenA(path) + 1));

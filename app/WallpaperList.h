@@ -4,14 +4,15 @@
 
 class CSusiePluginManager;
 
-// Non-zero: only pictures exactly as large as the desktop become candidates.
+// `size` of option.ini: 1 only pictures exactly as large as the desktop
+// become candidates, 2 only those at least as large (see SizeSuitsScreen).
 // Set by the change run before its wallpaper walk.
 extern int g_matchSize;
 
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
 // with one backslash and appends the path, unless it would exceed 260
-// characters or, with g_matchSize set, the picture is not the desktop's size
-// (see MatchesDesktopSize). Files that fail are skipped without a message.
+// characters or, with g_matchSize set, the picture does not suit the
+// desktop's size (see MatchesDesktopSize). Files that fail are skipped without a message.
 // Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 

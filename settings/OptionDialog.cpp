@@ -2,7 +2,9 @@
 
 #include "app/ChangeRun.h"
 #include "app/DesktopWallpaper.h"
+#include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
+#include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
@@ -23,11 +25,16 @@ const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.ini�
 const char kNoExactSpelling[] =
     "フォルダの名前に、この環境の文字コードで表せない文字が含まれています\r\n"
     "短い名前(8.3形式)もないため、このフォルダは使用できません。別のフォルダを指定して下さい";
+const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
+const char kSavedCaption[] = "設定の保存";
 const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
 const char kShippedPluginFolder[] = "plugins";
+
+// The choices of the fit box, in the order of the `fit` values 0, 1 and 2.
+const char* const kFitChoices[] = {"なし", "画面全体に拡大", "画面に収める"};
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
@@ -78,7 +85,9 @@ int ReadBack(HWND dialog)
         !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
         return 0;
     }
-    g_option.size = IsChecked(dialog, IDC_MATCH_SIZE);
+    g_option.size = IsChecked(dialog, IDC_MATCH_SIZE) ? (IsChecked(dialog, IDC_AT_LEAST_SIZE) ? 2 : 1) : 0;
+    const LRESULT fit = SendDlgItemMessageA(dialog, IDC_FIT, CB_GETCURSEL, 0, 0);
+    g_option.fit = fit == CB_ERR ? 0 : static_cast<int>(fit);
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
     return 1;
@@ -96,8 +105,8 @@ void InitDialog(HWND dialog)
         return;
     }
     SetCurrentDirectoryA(moduleDir);
+    const bool firstStart = FindOptionFile(moduleDir, g_iniPath) == 0;
     ZeroMemory(&g_option, sizeof g_option);
-    const bool firstStart = GetFileAttributesA(g_iniPath) == INVALID_FILE_ATTRIBUTES;
     ReadOption(&g_option, g_iniPath);
     // The plug-ins that ship beside the executable are offered on the first
     // start; a saved empty folder stays empty.
@@ -110,7 +119,13 @@ void InitDialog(HWND dialog)
     }
     SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
-    CheckDlgButton(dialog, IDC_MATCH_SIZE, static_cast<UINT>(g_option.size));
+    CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_AT_LEAST_SIZE, g_option.size == 2 ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), g_option.size != 0);
+    for (const char* choice : kFitChoices) {
+        SendDlgItemMessageA(dialog, IDC_FIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
+    }
+    SendDlgItemMessageA(dialog, IDC_FIT, CB_SETCURSEL, static_cast<WPARAM>(FitModeOf(g_option.fit)), 0);
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
 }
@@ -122,9 +137,18 @@ void Save(HWND dialog)
         return;
     }
     // The dialog stays open after a failed write, so nothing is lost unseen.
-    if (!WriteOption(&g_option)) {
+    char moduleDir[kPathBufferSize];
+    char dataDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir) || !FindDataFolder(moduleDir, dataDir) ||
+        !MakeOptionPath(dataDir, g_iniPath) || !WriteOption(&g_option)) {
         ShowError(dialog, kSaveFailed);
         return;
+    }
+    // Beside the executable is where a user looks for it; elsewhere is said.
+    if (lstrcmpiA(dataDir, moduleDir) != 0) {
+        char text[sizeof kSavedElsewhere + kPathBufferSize];
+        wsprintfA(text, "%s%s", kSavedElsewhere, g_iniPath);
+        ShowProgramMessage(dialog, text, kSavedCaption, MB_ICONINFORMATION);
     }
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
@@ -137,10 +161,13 @@ void ChangeNow(HWND dialog)
     // ReadBack refuses a folder that cannot be spelled with its own message.
     if (ReadBack(dialog)) {
         char moduleDir[kPathBufferSize];
-        if (GetModuleDirectory(moduleDir)) {
-            ChangeWallpaper(&g_option, moduleDir);
-        } else {
+        char dataDir[kPathBufferSize];
+        if (!GetModuleDirectory(moduleDir)) {
             ShowError(dialog, kNoModuleDirectory);
+        } else if (!FindDataFolder(moduleDir, dataDir)) {
+            ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
+        } else {
+            ChangeWallpaper(&g_option, dataDir);
         }
     }
     EnableWindow(button, TRUE);
@@ -206,6 +233,10 @@ void BrowsePlugin(HWND dialog)
 void Toggle(HWND dialog, int id)
 {
     CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == 0 ? BST_CHECKED : BST_UNCHECKED);
+    // "Larger pictures too" widens the size filter: without it, it means nothing.
+    if (id == IDC_MATCH_SIZE) {
+        EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), IsChecked(dialog, IDC_MATCH_SIZE));
+    }
 }
 
 void Command(HWND dialog, int id)
@@ -228,6 +259,8 @@ void Command(HWND dialog, int id)
         break;
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
+        break;
+    case IDC_FIT:
         break;
     default:
         Toggle(dialog, id);
