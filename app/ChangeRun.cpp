@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/BitmapCheck.h"
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 #include "app/RandomDraw.h"
 #include "app/RunLock.h"
 #include "app/WallpaperChoice.h"

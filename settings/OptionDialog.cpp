@@ -1,7 +1,7 @@
 #include "settings/OptionDialog.h"
 
 #include "app/ChangeRun.h"
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 #include "resources/ResourceIds.h"
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
