@@ -27,7 +27,7 @@ bool IsBitmapHead(const BYTE* head)
 // Reads the information header as far as bfOffBits says it reaches: an
 // offset of 14 gives no header (and so size 0 x 0), one below 14 wraps round
 // and gives the whole 40 bytes.
-int BitmapHeadMatchesDesktop(const BYTE* head)
+SIZE BitmapHeadSize(const BYTE* head)
 {
     BITMAPFILEHEADER file;
     CopyMemory(&file, head, sizeof file);
@@ -37,56 +37,82 @@ int BitmapHeadMatchesDesktop(const BYTE* head)
     }
     BITMAPINFOHEADER info = {};
     CopyMemory(&info, head + sizeof file, infoBytes);
-    LONG width = 0;
-    LONG height = 0;
-    GetDesktopSize(&width, &height);
-    return (info.biWidth == width && info.biHeight == height) ? 1 : 0;
+    return SIZE{info.biWidth, info.biHeight};
 }
 
 // Asks a plug-in that has accepted the file for the picture's size.
-int PictureMatchesDesktop(const char* path, CSusiePlugin* plugin)
+bool PluginPictureSize(const char* path, CSusiePlugin* plugin, SIZE* size)
 {
-    LONG width = 0;
-    LONG height = 0;
-    GetDesktopSize(&width, &height);
     SusiePictureInfo info = {};
     // A failed call may still have written into the record: neither its size
     // nor its text handle means anything then.
     if (plugin->CallGetPictureInfo(path, 0, 0, &info) != 0) {
-        return 0;
+        return false;
     }
     ReleasePictureInfo(&info);
-    return (info.width == width && info.height == height) ? 1 : 0;
+    *size = SIZE{info.width, info.height};
+    return true;
 }
 
-// Reads the file's head once; a bitmap is judged by its header, any other
+// Reads the file's head once; a bitmap is measured by its header, any other
 // picture through the plug-in that `accepting` picks for that head.
 template <typename PickPlugin>
-int JudgeFile(const char* path, PickPlugin accepting)
+bool MeasureFile(const char* path, PickPlugin accepting, SIZE* size)
 {
     BYTE head[kSusieHeadSize];
     if (path == nullptr || ReadFileHead(path, head) == 0) {
-        return 0;
+        return false;
     }
     if (IsBitmapHead(head)) {
-        return BitmapHeadMatchesDesktop(head);
+        *size = BitmapHeadSize(head);
+        return true;
     }
     CSusiePlugin* plugin = accepting(head);
-    return plugin != nullptr ? PictureMatchesDesktop(path, plugin) : 0;
+    return plugin != nullptr && PluginPictureSize(path, plugin, size);
+}
+
+int IsDesktop(bool measured, SIZE size)
+{
+    LONG width = 0;
+    LONG height = 0;
+    GetDesktopSize(&width, &height);
+    return (measured && PictureSuitsScreen(size, SIZE{width, height}, 1) != 0) ? 1 : 0;
 }
 
 }  // namespace
 
 int IsDesktopSize(const char* path, CSusiePlugin* plugin)
 {
-    return JudgeFile(path, [&](const BYTE* head) {
-        return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
-    });
+    SIZE size = {};
+    const bool measured = MeasureFile(
+        path,
+        [&](const BYTE* head) {
+            return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
+        },
+        &size);
+    return IsDesktop(measured, size);
 }
 
 int MatchesDesktopSize(const char* path, CSusiePluginManager* manager)
 {
-    return JudgeFile(path, [&](const BYTE* head) {
-        return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr;
-    });
+    SIZE size = {};
+    return IsDesktop(MeasurePicture(path, manager, &size) != 0, size);
+}
+
+int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size)
+{
+    return MeasureFile(
+               path,
+               [&](const BYTE* head) { return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr; },
+               size)
+               ? 1
+               : 0;
+}
+
+int PictureSuitsScreen(SIZE picture, SIZE screen, int sizeSetting)
+{
+    if (sizeSetting == 0) {
+        return 1;
+    }
+    return (picture.cx == screen.cx && picture.cy == screen.cy) ? 1 : 0;
 }

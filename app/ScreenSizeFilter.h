@@ -2,6 +2,8 @@
 // bitmap's own header or by the Susie plug-in that reads the file.
 #pragma once
 
+#include <windows.h>
+
 class CSusiePlugin;
 class CSusiePluginManager;
 
@@ -17,3 +19,12 @@ int IsDesktopSize(const char* path, CSusiePlugin* plugin);
 // the file's head read once for the bitmap test and every plug-in's
 // IsSupported. `manager` may be null.
 int MatchesDesktopSize(const char* path, CSusiePluginManager* manager);
+
+// Learns the size of the picture at `path` the way MatchesDesktopSize does.
+// Returns 1 and writes `size`; 0 when the size cannot be learnt, and `size`
+// is then not written.
+int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size);
+
+// Whether a picture of `picture` suits a screen of `screen` under the `size`
+// setting: with 0 every picture does, otherwise only one of exactly that size.
+int PictureSuitsScreen(SIZE picture, SIZE screen, int sizeSetting);
