@@ -40,16 +40,16 @@ bool CompressionFits(DWORD compression, WORD bits, int64_t height)
     }
 }
 
-// The headers read into `head` (zero beyond what the file held) of a file
-// of `fileBytes` bytes.
-bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
+}  // namespace
+
+int AreShowableBitmapHeaders(const unsigned char* head, unsigned long long fileBytes)
 {
     BITMAPFILEHEADER file;
     std::memcpy(&file, head, sizeof file);
     DWORD infoSize = 0;
     std::memcpy(&infoSize, head + kFileHeaderSize, sizeof infoSize);
     if (file.bfType != kBitmapMagic || !IsKnownInfoSize(infoSize) || fileBytes < kFileHeaderSize + infoSize) {
-        return false;
+        return 0;
     }
     int64_t width = 0;
     int64_t height = 0;
@@ -74,22 +74,20 @@ bool HeadersAreShowable(const BYTE* head, uint64_t fileBytes)
     }
     if (width <= 0 || height == 0 || planes != 1 || !IsKnownBitCount(bits) ||
         !CompressionFits(compression, bits, height)) {
-        return false;
+        return 0;
     }
     const uint64_t pixelStart = file.bfOffBits;
     if (pixelStart < kFileHeaderSize + infoSize || pixelStart > fileBytes) {
-        return false;
+        return 0;
     }
     if (compression != BI_RGB && compression != BI_BITFIELDS) {
-        return true;
+        return 1;
     }
     // At most 2^31 x 32 bits by 2^31 rows: no overflow in 64 bits.
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    return rowBytes * rows <= fileBytes - pixelStart;
+    return rowBytes * rows <= fileBytes - pixelStart ? 1 : 0;
 }
-
-}  // namespace
 
 int IsShowableBitmap(const char* path)
 {
@@ -101,10 +99,10 @@ int IsShowableBitmap(const char* path)
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    BYTE head[kFileHeaderSize + kLargestInfoSize] = {};
+    BYTE head[kBitmapHeadersBytes] = {};
     DWORD read = 0;
     LARGE_INTEGER size = {};
     const bool ok = ReadFile(file, head, sizeof head, &read, nullptr) && GetFileSizeEx(file, &size);
     CloseHandle(file);
-    return ok && HeadersAreShowable(head, static_cast<uint64_t>(size.QuadPart)) ? 1 : 0;
+    return ok ? AreShowableBitmapHeaders(head, static_cast<uint64_t>(size.QuadPart)) : 0;
 }

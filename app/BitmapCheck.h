@@ -11,3 +11,10 @@
 // at 4, both bottom-up; BI_BITFIELDS at 16 or 32). Its pixels must start
 // after the headers, and uncompressed rows must all lie inside the file.
 int IsShowableBitmap(const char* path);
+
+// How many bytes of a bitmap file AreShowableBitmapHeaders reads.
+constexpr int kBitmapHeadersBytes = 14 + 124;
+
+// The same judgement on a file's first kBitmapHeadersBytes bytes (zero
+// beyond what the file holds) and its size in bytes: 1 or 0.
+int AreShowableBitmapHeaders(const unsigned char* head, unsigned long long fileBytes);

@@ -1,0 +1,146 @@
+#include "app/DecodedPicture.h"
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/BitmapCheck.h"
+
+namespace {
+
+constexpr DWORD kFileHeaderSize = 14;
+constexpr DWORD kCoreHeaderSize = 12;
+
+// Reads the whole file into heap memory; null when it cannot, or when it is
+// too large to be a bitmap Windows shows.
+BYTE* ReadWholeFile(const char* path, SIZE_T* bytes)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BYTE* data = nullptr;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT32_MAX) {
+        *bytes = static_cast<SIZE_T>(size.QuadPart);
+        data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
+        SIZE_T done = 0;
+        while (data != nullptr && done < *bytes) {
+            DWORD read = 0;
+            if (!ReadFile(file, data + done, static_cast<DWORD>(*bytes - done), &read, nullptr) || read == 0) {
+                HeapFree(GetProcessHeap(), 0, data);
+                data = nullptr;
+            }
+            done += read;
+        }
+    }
+    CloseHandle(file);
+    return data;
+}
+
+// A BITMAPCOREHEADER and its RGBTRIPLE colours as a BITMAPINFOHEADER and
+// RGBQUADs, so that the picture reads like every other DIB.
+BYTE* InfoFromCoreHeader(const BYTE* core, SIZE_T tableBytes, SIZE_T* infoBytes)
+{
+    BITMAPCOREHEADER header;
+    std::memcpy(&header, core, sizeof header);
+    SIZE_T colours = header.bcBitCount <= 8 ? SIZE_T{1} << header.bcBitCount : 0;
+    if (colours > tableBytes / 3) {
+        colours = tableBytes / 3;
+    }
+    *infoBytes = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+    BYTE* info = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, *infoBytes));
+    if (info == nullptr) {
+        return nullptr;
+    }
+    BITMAPINFOHEADER converted = {};
+    converted.biSize = sizeof converted;
+    converted.biWidth = header.bcWidth;
+    converted.biHeight = header.bcHeight;
+    converted.biPlanes = 1;
+    converted.biBitCount = header.bcBitCount;
+    converted.biCompression = BI_RGB;
+    converted.biClrUsed = static_cast<DWORD>(colours);
+    std::memcpy(info, &converted, sizeof converted);
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(info + sizeof converted);
+    for (SIZE_T i = 0; i < colours; ++i) {
+        const BYTE* triple = core + kCoreHeaderSize + 3 * i;
+        table[i].rgbBlue = triple[0];
+        table[i].rgbGreen = triple[1];
+        table[i].rgbRed = triple[2];
+    }
+    return info;
+}
+
+int DecodeBitmapFile(const char* path, DecodedPicture* out)
+{
+    SIZE_T fileBytes = 0;
+    out->fileBytes = ReadWholeFile(path, &fileBytes);
+    if (out->fileBytes == nullptr) {
+        return 0;
+    }
+    BYTE head[kBitmapHeadersBytes] = {};
+    std::memcpy(head, out->fileBytes, fileBytes < sizeof head ? fileBytes : sizeof head);
+    if (AreShowableBitmapHeaders(head, fileBytes) == 0) {
+        return 0;
+    }
+    BITMAPFILEHEADER file;
+    std::memcpy(&file, head, sizeof file);
+    DWORD infoSize = 0;
+    std::memcpy(&infoSize, head + kFileHeaderSize, sizeof infoSize);
+    // The check above makes sure that the pixels start after the headers
+    // and inside the file.
+    const SIZE_T pixelStart = file.bfOffBits;
+    SIZE_T infoBytes = pixelStart - kFileHeaderSize;
+    const BYTE* info = out->fileBytes + kFileHeaderSize;
+    if (infoSize == kCoreHeaderSize) {
+        out->coreInfo = InfoFromCoreHeader(info, infoBytes - kCoreHeaderSize, &infoBytes);
+        if (out->coreInfo == nullptr) {
+            return 0;
+        }
+        info = out->coreInfo;
+    }
+    out->dib.info = reinterpret_cast<const BITMAPINFO*>(info);
+    out->dib.infoBytes = infoBytes;
+    out->dib.bits = out->fileBytes + pixelStart;
+    out->dib.bitsBytes = fileBytes - pixelStart;
+    return 1;
+}
+
+}  // namespace
+
+int DecodePicture(const char* path, CSusiePlugin* plugin, DecodedPicture* out)
+{
+    ZeroMemory(out, sizeof *out);
+    if (path == nullptr) {
+        return 0;
+    }
+    int decoded = 0;
+    if (plugin != nullptr) {
+        if (DecodeWithPlugin(plugin, path, &out->decoded) == 0) {
+            out->dib.info = reinterpret_cast<const BITMAPINFO*>(out->decoded.info);
+            out->dib.infoBytes = out->decoded.infoBytes;
+            out->dib.bits = out->decoded.pixels;
+            out->dib.bitsBytes = out->decoded.pixelBytes;
+            decoded = 1;
+        }
+    } else {
+        decoded = DecodeBitmapFile(path, out);
+    }
+    if (decoded == 0) {
+        ReleasePicture(out);
+    }
+    return decoded;
+}
+
+void ReleasePicture(DecodedPicture* picture)
+{
+    ReleasePluginPicture(&picture->decoded);
+    for (BYTE* block : {picture->fileBytes, picture->coreInfo}) {
+        if (block != nullptr) {
+            HeapFree(GetProcessHeap(), 0, block);
+        }
+    }
+    ZeroMemory(picture, sizeof *picture);
+}
