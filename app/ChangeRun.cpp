@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-#include "app/BitmapCheck.h"
-#include "desktop/DesktopWallpaper.h"
+#include "app/MonitorPicture.h"
 #include "app/RandomDraw.h"
 #include "app/RunLock.h"
+#include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
+#include "desktop/DesktopWallpaper.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -46,6 +47,11 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
     if (GetWallpaperCount() >= 2) {
         SeedRandom(GetTickCount());
     }
+    char converted[kPathBufferSize];
+    const int canConvert = JoinPath(moduleDir, kConvertedName, converted);
+    LONG width = 0;
+    LONG height = 0;
+    GetScreenSize(&width, &height);
     bool dropped = false;
     for (;;) {
         const int index = ChooseWallpaper(current);
@@ -53,24 +59,19 @@ void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusieP
             ShowError(dropped ? kNoneSettable : kOnlyCurrent);
             return;
         }
-        char chosen[kPathBufferSize];
-        lstrcpynA(chosen, GetWallpaperAt(index), kPathBufferSize);
+        const char* chosen = GetWallpaperAt(index);
         CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
-        if (plugin != nullptr) {
-            char converted[kPathBufferSize];
-            if (JoinPath(moduleDir, kConvertedName, converted) == 0 ||
-                plugin->SaveAsBitmap(chosen, converted) != 0) {
-                RemoveWallpaperAt(index);
-                dropped = true;
-                continue;
-            }
-            lstrcpyA(chosen, converted);
-        } else if (IsShowableBitmap(chosen) == 0) {
+        char shown[kPathBufferSize];
+        // Where convert.bmp cannot be named, every write fails: only bitmaps
+        // that need nothing are set.
+        const char* output = canConvert != 0 ? converted : "";
+        if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
+                                  output, shown) == 0) {
             RemoveWallpaperAt(index);
             dropped = true;
             continue;
         }
-        SetWallpaper(chosen, option->save);
+        SetWallpaper(shown, option->save);
         return;
     }
 }

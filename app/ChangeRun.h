@@ -5,8 +5,9 @@
 #include "settings/OptionData.h"
 
 // Picks a picture at random from the tree under option->dir that differs
-// from the current wallpaper, converts it through a Susie plug-in into
-// convert.bmp in `moduleDir` when one reads it, and makes it the wallpaper.
+// from the current wallpaper, turns it into the file the screen shows (see
+// PrepareMonitorPicture, with option->fit; convert.bmp in `moduleDir` when
+// one is written) and makes it the wallpaper.
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for

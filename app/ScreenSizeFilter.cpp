@@ -9,14 +9,6 @@ namespace {
 
 constexpr WORD kBitmapMagic = 0x4D42;  // "BM"
 
-void GetDesktopSize(LONG* width, LONG* height)
-{
-    RECT rect = {};
-    GetClientRect(GetDesktopWindow(), &rect);
-    *width = rect.right;
-    *height = rect.bottom;
-}
-
 bool IsBitmapHead(const BYTE* head)
 {
     BITMAPFILEHEADER file;
@@ -71,48 +63,57 @@ bool MeasureFile(const char* path, PickPlugin accepting, SIZE* size)
     return plugin != nullptr && PluginPictureSize(path, plugin, size);
 }
 
-int IsDesktop(bool measured, SIZE size)
+int SuitsDesktop(bool measured, SIZE picture, int size)
 {
     LONG width = 0;
     LONG height = 0;
-    GetDesktopSize(&width, &height);
-    return (measured && PictureSuitsScreen(size, SIZE{width, height}, 1) != 0) ? 1 : 0;
+    GetScreenSize(&width, &height);
+    return measured ? SizeSuitsScreen(picture.cx, picture.cy, width, height, size) : 0;
 }
 
 }  // namespace
 
-int IsDesktopSize(const char* path, CSusiePlugin* plugin)
+void GetScreenSize(LONG* width, LONG* height)
 {
-    SIZE size = {};
+    RECT rect = {};
+    GetClientRect(GetDesktopWindow(), &rect);
+    *width = rect.right;
+    *height = rect.bottom;
+}
+
+int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight, int size)
+{
+    if (size == 1) {
+        return pictureWidth == screenWidth && pictureHeight == screenHeight ? 1 : 0;
+    }
+    if (size == 2) {
+        return pictureWidth >= screenWidth && pictureHeight >= screenHeight ? 1 : 0;
+    }
+    return 1;
+}
+
+int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size)
+{
+    SIZE picture = {};
     const bool measured = MeasureFile(
         path,
         [&](const BYTE* head) {
             return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
         },
-        &size);
-    return IsDesktop(measured, size);
+        &picture);
+    return SuitsDesktop(measured, picture, size);
 }
 
-int MatchesDesktopSize(const char* path, CSusiePluginManager* manager)
+int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size)
 {
-    SIZE size = {};
-    return IsDesktop(MeasurePicture(path, manager, &size) != 0, size);
+    SIZE picture = {};
+    return SuitsDesktop(MeasurePicture(path, manager, &picture) != 0, picture, size);
 }
 
 int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size)
 {
-    return MeasureFile(
-               path,
-               [&](const BYTE* head) { return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr; },
-               size)
-               ? 1
-               : 0;
-}
-
-int PictureSuitsScreen(SIZE picture, SIZE screen, int sizeSetting)
-{
-    if (sizeSetting == 0) {
-        return 1;
-    }
-    return (picture.cx == screen.cx && picture.cy == screen.cy) ? 1 : 0;
+    const bool measured = MeasureFile(
+        path, [&](const BYTE* head) { return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr; },
+        size);
+    return measured ? 1 : 0;
 }

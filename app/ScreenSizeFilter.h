@@ -1,4 +1,4 @@
-// Whether a picture is exactly as large as the desktop, judged by a
+// Whether a picture suits the screen under the `size` setting, judged by a
 // bitmap's own header or by the Susie plug-in that reads the file.
 #pragma once
 
@@ -7,24 +7,31 @@
 class CSusiePlugin;
 class CSusiePluginManager;
 
-// 1 when the picture at `path` has the desktop's width and height, else 0
-// (also whenever the size cannot be learnt). A file starting with "BM" is
-// judged by its BITMAPINFOHEADER whatever its name; any other file only
-// through `plugin` (may be null), when that reads it and reports a size
-// through a GetPictureInfo that succeeds. The file is opened without
-// sharing, so one that another program holds open gives 0.
-int IsDesktopSize(const char* path, CSusiePlugin* plugin);
+// The size of the screen a one-monitor run fills: the desktop window's.
+void GetScreenSize(LONG* width, LONG* height);
 
-// The same answer as IsDesktopSize(path, manager->FindSupported(path)), with
-// the file's head read once for the bitmap test and every plug-in's
+// Whether a picture of pictureWidth x pictureHeight suits a screen of
+// screenWidth x screenHeight under `size` of option.ini: 1 only exactly that
+// size, 2 at least as large in both; any other value keeps every picture.
+// 1 or 0.
+int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight, int size);
+
+// 1 when the picture at `path` suits the desktop's size under `size` (see
+// SizeSuitsScreen), else 0 (also whenever the picture's size cannot be
+// learnt). A file starting with "BM" is judged by its BITMAPINFOHEADER
+// whatever its name, and a negative (top-down) height suits no screen; any
+// other file only through `plugin` (may be null), when that reads it and
+// reports a size through a GetPictureInfo that succeeds: the size of the
+// picture as it is shown, so an EXIF-turned photo counts upright. The file is
+// opened without sharing, so one that another program holds open gives 0.
+int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size);
+
+// The same answer as IsDesktopSize(path, manager->FindSupported(path), size),
+// with the file's head read once for the bitmap test and every plug-in's
 // IsSupported. `manager` may be null.
-int MatchesDesktopSize(const char* path, CSusiePluginManager* manager);
+int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size);
 
-// Learns the size of the picture at `path` the way MatchesDesktopSize does.
-// Returns 1 and writes `size`; 0 when the size cannot be learnt, and `size`
-// is then not written.
+// Learns the size of the picture at `path` the way MatchesDesktopSize does
+// (a top-down bitmap's height is negative). Returns 1 and writes `size`; 0
+// when the size cannot be learnt, and `size` is then not written.
 int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size);
-
-// Whether a picture of `picture` suits a screen of `screen` under the `size`
-// setting: with 0 every picture does, otherwise only one of exactly that size.
-int PictureSuitsScreen(SIZE picture, SIZE screen, int sizeSetting);

@@ -21,7 +21,7 @@ namespace {
 bool SuitsAnyMonitor(SIZE picture)
 {
     for (const SIZE& monitor : g_monitorSizes) {
-        if (PictureSuitsScreen(picture, monitor, g_matchSize) != 0) {
+        if (SizeSuitsScreen(picture.cx, picture.cy, monitor.cx, monitor.cy, g_matchSize) != 0) {
             return true;
         }
     }
@@ -60,7 +60,7 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
     SIZE size = {};
     if (g_matchSize != 0) {
         if (g_monitorSizes.empty()) {
-            if (MatchesDesktopSize(path, manager) == 0) {
+            if (MatchesDesktopSize(path, manager, g_matchSize) == 0) {
                 return 0;
             }
         } else if (MeasurePicture(path, manager, &size) == 0 || !SuitsAnyMonitor(size)) {

@@ -8,7 +8,8 @@
 
 class CSusiePluginManager;
 
-// Non-zero: only pictures exactly as large as the desktop become candidates.
+// `size` of option.ini: 1 only pictures exactly as large as the desktop
+// become candidates, 2 only those at least as large (see SizeSuitsScreen).
 // Set by the change run before its wallpaper walk.
 extern int g_matchSize;
 
@@ -18,11 +19,11 @@ extern std::vector<SIZE> g_monitorSizes;
 
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
 // with one backslash and appends the path, unless it would exceed 260
-// characters or, with g_matchSize set, the picture is not the desktop's size
-// (see MatchesDesktopSize). With g_monitorSizes set and g_matchSize too, a
-// picture is kept when it suits any of those sizes, and its size is kept
-// with it. Files that fail are skipped without a message. Returns 1 when the
-// path was appended.
+// characters or, with g_matchSize set, the picture does not suit the
+// desktop's size (see MatchesDesktopSize). With g_monitorSizes set and
+// g_matchSize too, a picture is kept when it suits any of those sizes, and
+// its size is kept with it. Files that fail are skipped without a message.
+// Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 int GetWallpaperCount();

@@ -49,6 +49,30 @@ std::string PngBytes(int width, int height, unsigned rgb)
     return png;
 }
 
+std::string JpegBytes(int width, int height, unsigned (*rgb)(int x, int y), int orientation)
+{
+    std::string pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned c = rgb(x, y);
+            pixels += static_cast<char>((c >> 16) & 0xFF);
+            pixels += static_cast<char>((c >> 8) & 0xFF);
+            pixels += static_cast<char>(c & 0xFF);
+        }
+    }
+    std::string jpeg;
+    EXPECT_NE(stbi_write_jpg_to_func(AppendBytes, &jpeg, width, height, 3, pixels.data(), 95), 0);
+    if (orientation == 0 || jpeg.size() < 2) {
+        return jpeg;
+    }
+    // APP1 right after SOI: "Exif", a big-endian TIFF header and an IFD0
+    // holding only the orientation.
+    const unsigned char app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
+                                  0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<unsigned char>(orientation),
+                                  0, 0, 0, 0, 0, 0};
+    return jpeg.substr(0, 2) + std::string(reinterpret_cast<const char*>(app1), sizeof app1) + jpeg.substr(2);
+}
+
 std::string CurrentWallpaper()
 {
     char path[MAX_PATH + 1] = {};

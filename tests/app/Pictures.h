@@ -13,6 +13,10 @@ std::string BitmapHeaders(LONG width, LONG height, DWORD offBits = 54, size_t ex
 // A real PNG of `width` x `height`, every pixel `rgb` (0xRRGGBB).
 std::string PngBytes(int width, int height, unsigned rgb = 0x3366CC);
 
+// A real JPEG (quality 95) of `width` x `height` as stored, pixel (x, y)
+// `rgb(x, y)` (0xRRGGBB), with an EXIF orientation (1-8) unless it is 0.
+std::string JpegBytes(int width, int height, unsigned (*rgb)(int x, int y), int orientation = 0);
+
 // The desktop setting, as SPI_GETDESKWALLPAPER gives it.
 std::string CurrentWallpaper();
 

@@ -25,6 +25,7 @@ struct Case {
     const char* name;
     std::string bytes;
     int expected;
+    int atLeast;  // with size=2
 };
 
 }  // namespace
@@ -35,32 +36,36 @@ TEST(IsDesktopSize, BitmapsAreJudgedByTheirOwnHeader)
     TempDir dir("bmpsize");
     std::string shortFile = BitmapHeaders(1024, 768).substr(0, 20);
     const Case cases[] = {
-        {"exact.bmp", BitmapHeaders(1024, 768), 1},
-        {"one-short.bmp", BitmapHeaders(1024, 767), 0},
-        {"turned.bmp", BitmapHeaders(768, 1024), 0},
-        {"top-down.bmp", BitmapHeaders(1024, -768), 0},
+        {"exact.bmp", BitmapHeaders(1024, 768), 1, 1},
+        {"one-short.bmp", BitmapHeaders(1024, 767), 0, 0},
+        {"one-larger.bmp", BitmapHeaders(1025, 768), 0, 1},
+        {"larger.bmp", BitmapHeaders(4000, 3000), 0, 1},
+        {"turned.bmp", BitmapHeaders(768, 1024), 0, 0},
+        {"top-down.bmp", BitmapHeaders(1024, -768), 0, 0},
         // A colour table after the header changes nothing.
-        {"palette.bmp", BitmapHeaders(1024, 768, 1078, 1024), 1},
+        {"palette.bmp", BitmapHeaders(1024, 768, 1078, 1024), 1, 1},
         // An offset below 14 wraps round and still reads the whole header.
-        {"low-offset.bmp", BitmapHeaders(1024, 768, 10), 1},
+        {"low-offset.bmp", BitmapHeaders(1024, 768, 10), 1, 1},
         // An offset of 14 leaves no header to read: size 0 x 0.
-        {"no-header.bmp", BitmapHeaders(1024, 768, 14), 0},
+        {"no-header.bmp", BitmapHeaders(1024, 768, 14), 0, 0},
         // The first two bytes decide, not the name.
-        {"photo.jpg", BitmapHeaders(1024, 768), 1},
-        {"short.bmp", shortFile, 0},
-        {"empty.bmp", "", 0},
+        {"photo.jpg", BitmapHeaders(1024, 768), 1, 1},
+        {"short.bmp", shortFile, 0, 0},
+        {"empty.bmp", "", 0, 0},
     };
     CSusiePluginManager manager;
     ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
     for (const Case& c : cases) {
         const std::string path = dir / c.name;
         WriteBytes(path, c.bytes);
-        EXPECT_EQ(IsDesktopSize(path.c_str(), nullptr), c.expected) << c.name;
-        EXPECT_EQ(MatchesDesktopSize(path.c_str(), nullptr), c.expected) << c.name;
-        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager), c.expected) << c.name;
+        EXPECT_EQ(IsDesktopSize(path.c_str(), nullptr, 1), c.expected) << c.name;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), nullptr, 1), c.expected) << c.name;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager, 1), c.expected) << c.name;
+        EXPECT_EQ(IsDesktopSize(path.c_str(), nullptr, 2), c.atLeast) << c.name;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager, 2), c.atLeast) << c.name;
     }
-    EXPECT_EQ(IsDesktopSize(nullptr, nullptr), 0);
-    EXPECT_EQ(IsDesktopSize((dir / "missing.bmp").c_str(), nullptr), 0);
+    EXPECT_EQ(IsDesktopSize(nullptr, nullptr, 1), 0);
+    EXPECT_EQ(IsDesktopSize((dir / "missing.bmp").c_str(), nullptr, 1), 0);
 }
 
 TEST(IsDesktopSize, OtherPicturesNeedAPluginThatReadsThem)
@@ -77,21 +82,21 @@ TEST(IsDesktopSize, OtherPicturesNeedAPluginThatReadsThem)
     ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
     CSusiePlugin* decoder = manager.GetAt(1);
 
-    EXPECT_EQ(IsDesktopSize(exact.c_str(), decoder), 1);
-    EXPECT_EQ(IsDesktopSize(small.c_str(), decoder), 0);
-    EXPECT_EQ(IsDesktopSize(exact.c_str(), nullptr), 0);
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), decoder, 1), 1);
+    EXPECT_EQ(IsDesktopSize(small.c_str(), decoder, 1), 0);
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), nullptr, 1), 0);
     // A plug-in that does not read the file is not asked for its size.
-    EXPECT_EQ(IsDesktopSize(exact.c_str(), manager.GetAt(0)), 0);
+    EXPECT_EQ(IsDesktopSize(exact.c_str(), manager.GetAt(0), 1), 0);
 
-    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), &manager), 1);
-    EXPECT_EQ(MatchesDesktopSize(small.c_str(), &manager), 0);
-    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), nullptr), 0);
+    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), &manager, 1), 1);
+    EXPECT_EQ(MatchesDesktopSize(small.c_str(), &manager, 1), 0);
+    EXPECT_EQ(MatchesDesktopSize(exact.c_str(), nullptr, 1), 0);
 
     // A PNG whose header is intact but whose size cannot be read.
     const std::string broken = dir / "broken.png";
     WriteBytes(broken, PngBytes(1024, 768).substr(0, 12));
-    EXPECT_EQ(IsDesktopSize(broken.c_str(), decoder), 0);
-    EXPECT_EQ(MatchesDesktopSize(broken.c_str(), &manager), 0);
+    EXPECT_EQ(IsDesktopSize(broken.c_str(), decoder, 1), 0);
+    EXPECT_EQ(MatchesDesktopSize(broken.c_str(), &manager, 1), 0);
 }
 
 TEST(IsDesktopSize, AFileHeldOpenByAnotherProgramIsOut)
@@ -104,14 +109,51 @@ TEST(IsDesktopSize, AFileHeldOpenByAnotherProgramIsOut)
     WriteBytes(png, PngBytes(1024, 768));
     CSusiePluginManager manager;
     ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
-    ASSERT_EQ(IsDesktopSize(bmp.c_str(), nullptr), 1);
-    ASSERT_EQ(MatchesDesktopSize(png.c_str(), &manager), 1);
+    ASSERT_EQ(IsDesktopSize(bmp.c_str(), nullptr, 1), 1);
+    ASSERT_EQ(MatchesDesktopSize(png.c_str(), &manager, 1), 1);
 
     for (const std::string& path : {bmp, png}) {
         HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(IsDesktopSize(path.c_str(), manager.GetAt(0)), 0) << path;
-        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager), 0) << path;
+        EXPECT_EQ(IsDesktopSize(path.c_str(), manager.GetAt(0), 1), 0) << path;
+        EXPECT_EQ(MatchesDesktopSize(path.c_str(), &manager, 1), 0) << path;
         CloseHandle(held);
     }
+}
+
+TEST(SizeSuitsScreen, ExactOrAtLeastInBothDirections)
+{
+    const struct {
+        LONG width;
+        LONG height;
+        int exact;
+        int atLeast;
+    } cases[] = {
+        {1920, 1080, 1, 1}, {1919, 1080, 0, 0}, {1920, 1079, 0, 0}, {1921, 1080, 0, 1}, {6000, 4000, 0, 1},
+        {3024, 4032, 0, 1}, {4032, 1000, 0, 0}, {1000, 4032, 0, 0}, {0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, 1), c.exact) << c.width << "x" << c.height;
+        EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, 2), c.atLeast) << c.width << "x" << c.height;
+        // Any other value keeps every picture.
+        for (int size : {0, 3, -1}) {
+            EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, size), 1) << size;
+        }
+    }
+}
+
+// GetPictureInfo gives an EXIF-turned JPEG's size as it is shown.
+TEST(IsDesktopSize, TurnedPhotosAreJudgedUpright)
+{
+    ExpectDesktop1024x768();
+    TempDir dir("exifsize");
+    const auto grey = [](int, int) { return 0x808080u; };
+    const std::string shownTall = dir / "shown-tall.jpg";
+    const std::string shownWide = dir / "shown-wide.jpg";
+    WriteBytes(shownTall, JpegBytes(1200, 800, grey, 6));
+    WriteBytes(shownWide, JpegBytes(800, 1200, grey, 8));
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(BuiltPlugin("stbimage").c_str()), 1);
+    EXPECT_EQ(MatchesDesktopSize(shownTall.c_str(), &manager, 2), 0);
+    EXPECT_EQ(MatchesDesktopSize(shownWide.c_str(), &manager, 2), 1);
 }
