@@ -1,0 +1,40 @@
+// The change run with several monitors: each monitor its own picture, drawn
+// from the one candidate list.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "desktop/MonitorLayout.h"
+#include "settings/OptionData.h"
+
+class CSusiePluginManager;
+
+// What a run over several monitors came to.
+enum MonitorRunResult {
+    kMonitorsChanged,        // at least one monitor got a new picture
+    kNoPictureForAnyMonitor, // no candidate suits any monitor's size
+    kOnlyPicturesShown,      // the only suitable ones are what the monitors show
+    kNoneSettableOnMonitors, // every suitable candidate failed to be set
+    kMonitorsUnchanged,      // pictures were drawn, but no file could be written or memory ran out
+};
+
+// Draws for one monitor of `place`'s size the position of a candidate that
+// suits it under `sizeSetting` (see SizeSuitsScreen, by the size the walk
+// learnt), is not `shownNow` (may be null) and, while any other is left, not
+// one of `given` (what other monitors got in this run). -1 when none is left
+// but `shownNow`. Draws with RandomIndex, so the generator must be seeded.
+int DrawForMonitor(const RECT& place, int sizeSetting, const char* shownNow, const std::vector<std::string>& given);
+
+// Gives each place of `layout` (at least two) a picture of its own from the
+// candidate list, which must not be empty: through the desktop-wallpaper class
+// where it exists and `option->save` is set, else, or when the class fails,
+// as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
+// the class's way go to a file per place in `dataDir`. A monitor for which no
+// picture is left keeps what it shows. What each monitor shows is remembered
+// in `dataDir` (see MonitorMemory.h). Candidates that cannot be set are
+// removed from the list. Shows no message.
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                                   const MonitorLayout& layout);
