@@ -49,7 +49,7 @@ COLORREF StitchedBitmap::Shown(LONG x, LONG y) const
     return RGB(p[2], p[1], p[0]);
 }
 
-long long WrongPixels(const StitchedBitmap& bitmap, const RECT& place, COLORREF fill)
+long long WrongPixels(const StitchedBitmap& bitmap, const RECT& place, COLORREF fill, bool marked)
 {
     if (bitmap.width == 0) {
         return -1;
@@ -57,7 +57,8 @@ long long WrongPixels(const StitchedBitmap& bitmap, const RECT& place, COLORREF 
     long long wrong = 0;
     for (LONG y = place.top; y < place.bottom; ++y) {
         for (LONG x = place.left; x < place.right; ++x) {
-            if (bitmap.Shown(x, y) != MarkedPixel(x - place.left, y - place.top, fill)) {
+            const COLORREF expected = marked ? MarkedPixel(x - place.left, y - place.top, fill) : fill;
+            if (bitmap.Shown(x, y) != expected) {
                 ++wrong;
             }
         }

@@ -31,5 +31,6 @@ struct StitchedBitmap {
 StitchedBitmap ReadStitched(const std::string& path);
 
 // The number of pixels of `place` (virtual-screen coordinates) whose
-// colour differs from a marked picture of `fill` of the place's size.
-long long WrongPixels(const StitchedBitmap& bitmap, const RECT& place, COLORREF fill);
+// colour differs from a marked picture of `fill` of the place's size (one of
+// `fill` alone when not `marked`); -1 for a bitmap that was not read.
+long long WrongPixels(const StitchedBitmap& bitmap, const RECT& place, COLORREF fill, bool marked = true);
