@@ -7,6 +7,7 @@
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/RandomDraw.h"
+#include "app/RoundMemory.h"
 #include "app/RunLock.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
@@ -41,42 +42,47 @@ void ShowError(const char* text)
 // plug-in reads but cannot convert, or that no plug-in reads and is no
 // bitmap the desktop can paint, is dropped and another one drawn, so the
 // wallpaper never names a missing or stale convert.bmp nor a broken file.
-void SetRandomWallpaper(const OptionData* option, const char* moduleDir, CSusiePluginManager* manager)
+// The draw passes over the picture the desktop shows, known by its source
+// when it was converted, and with noRepeat over those shown in the round.
+void SetRandomWallpaper(const OptionData* option, const char* dataDir, const char* walkDir,
+                        CSusiePluginManager* manager)
 {
-    char current[kPathBufferSize] = {};
-    GetCurrentWallpaper(current);
-    // Dropping candidates only shortens the list, so a list of one never
-    // needs the generator.
-    if (GetWallpaperCount() >= 2) {
-        SeedRandom(GetTickCount());
+    if (!OpenRound(dataDir, walkDir)) {
+        ShowError(kNoneSettable);
+        return;
     }
     char converted[kPathBufferSize];
-    const int canConvert = JoinPath(moduleDir, kConvertedName, converted);
+    const bool canConvert = JoinPath(dataDir, kConvertedName, converted) != 0;
+    char shown[kPathBufferSize];
+    FindShownPicture(canConvert ? converted : nullptr, shown);
+    const char* const avoid[] = {shown};
+    SeedRandom(GetTickCount());
     LONG width = 0;
     LONG height = 0;
     GetScreenSize(&width, &height);
     bool dropped = false;
     for (;;) {
-        const int index = ChooseWallpaper(current);
+        const int index = DrawRoundPicture(option->noRepeat, nullptr, nullptr, avoid, 1);
         if (index < 0) {
             ShowError(dropped ? kNoneSettable : kOnlyCurrent);
-            return;
+            break;
         }
         const char* chosen = GetWallpaperAt(index);
         CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
-        char shown[kPathBufferSize];
+        char file[kPathBufferSize];
         // Where convert.bmp cannot be named, every write fails: only bitmaps
         // that need nothing are set.
-        const char* output = canConvert != 0 ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
-                                  output, shown) == 0) {
-            RemoveWallpaperAt(index);
+                                  canConvert ? converted : "", file) == 0) {
+            DropRoundPicture(index);
             dropped = true;
             continue;
         }
-        SetWallpaper(shown, option->save);
-        return;
+        SetWallpaper(file, option->save);
+        SetRoundLastPicture(index);
+        break;
     }
+    CloseRound();
 }
 
 bool SetMonitorSizes(const MonitorLayout& layout)
@@ -112,14 +118,13 @@ void ReportMonitorRun(MonitorRunResult result)
 
 struct RunRequest {
     const OptionData* option;
-    const char* moduleDir;
+    const char* dataDir;
 };
 
 void RunChange(void* context)
 {
     const RunRequest* request = static_cast<const RunRequest*>(context);
     const OptionData* option = request->option;
-    const char* moduleDir = request->moduleDir;
     if (option->dir[0] == '\0') {
         ShowError(kNoDirectory);
         return;
@@ -150,9 +155,9 @@ void RunChange(void* context)
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (eachMonitor) {
-        ReportMonitorRun(ChangeEachMonitor(option, moduleDir, manager, layout));
+        ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout));
     } else {
-        SetRandomWallpaper(option, moduleDir, manager);
+        SetRandomWallpaper(option, request->dataDir, walkDir, manager);
     }
     delete manager;
     ClearWallpaperList();
@@ -161,12 +166,12 @@ void RunChange(void* context)
 
 }  // namespace
 
-int ChangeWallpaper(const OptionData* option, const char* moduleDir)
+int ChangeWallpaper(const OptionData* option, const char* dataDir)
 {
     // Two runs at once would interleave their settings of the desktop and
     // the registry, and their writes of convert.bmp. One that cannot wait its
     // turn ends without a word: the other run changes the wallpaper.
-    RunRequest request = {option, moduleDir};
+    RunRequest request = {option, dataDir};
     RunExclusively(kChangeRunWaitMs, RunChange, &request);
     return 0;
 }

@@ -4,13 +4,18 @@
 
 #include "settings/OptionData.h"
 
-// Picks a picture at random from the tree under option->dir that differs
-// from the current wallpaper, turns it into the file the screen shows (see
-// PrepareMonitorPicture, with option->fit; convert.bmp in `moduleDir` when
-// one is written) and makes it the wallpaper.
+// Picks a picture at random from the tree under option->dir that is not the
+// one the desktop shows (by its source, when that was converted), and with
+// option->noRepeat none shown yet in the folder's round (see RoundMemory.h);
+// turns it into the file the screen shows (see PrepareMonitorPicture, with
+// option->fit; convert.bmp in `dataDir` when one is written) and makes it the
+// wallpaper. With several monitors and option->eachMonitor, each monitor gets
+// a picture of its own instead (see MonitorRun.h). `dataDir` is the folder
+// the run may write to (see DataFolder.h): everything the run writes goes
+// there.
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for
 // one in progress in any process (see RunLock.h) and ends silently when
 // that lasts beyond the bound. Returns 0.
-int ChangeWallpaper(const OptionData* option, const char* moduleDir);
+int ChangeWallpaper(const OptionData* option, const char* dataDir);

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/BitmapCheck.h"
 #include "app/DecodedPicture.h"
 #include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/RandomDraw.h"
+#include "app/RoundMemory.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperList.h"
 #include "desktop/ComWallpaper.h"
@@ -24,6 +27,7 @@ const char kStitchedName[] = "stitched.bmp";
 struct MonitorChoice {
     RECT place;
     bool chosen;
+    int index;
     char picture[kPathBufferSize];
     CSusiePlugin* plugin;
     FitMode mode;
@@ -42,14 +46,15 @@ bool Suits(int index, const RECT& place, int sizeSetting)
            0;
 }
 
-bool Given(const std::vector<std::string>& given, const char* path)
+struct Eligibility {
+    RECT place;
+    int sizeSetting;
+};
+
+int SuitsPlace(int index, void* context)
 {
-    for (const std::string& taken : given) {
-        if (taken == path) {
-            return true;
-        }
-    }
-    return false;
+    const Eligibility* eligibility = static_cast<const Eligibility*>(context);
+    return Suits(index, eligibility->place, eligibility->sizeSetting) ? 1 : 0;
 }
 
 bool AnySuits(const RECT& place, int sizeSetting)
@@ -63,22 +68,23 @@ bool AnySuits(const RECT& place, int sizeSetting)
 }
 
 // Draws until a candidate can be set on the place or none is left; one that
-// cannot is dropped from the list, as in the one-monitor run.
+// cannot is dropped from the round, as in the one-monitor run.
 bool ChooseFor(MonitorChoice* choice, const OptionData* option, CSusiePluginManager* manager, const char* shownNow,
-               const std::vector<std::string>& given, bool* dropped)
+               bool* dropped)
 {
     for (;;) {
-        const int index = DrawForMonitor(choice->place, option->size, shownNow, given);
+        const int index = DrawForMonitor(choice->place, option->size, option->noRepeat, shownNow);
         if (index < 0) {
             return false;
         }
         const char* path = GetWallpaperAt(index);
         CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(path) : nullptr;
         if (plugin == nullptr && IsShowableBitmap(path) == 0) {
-            RemoveWallpaperAt(index);
+            DropRoundPicture(index);
             *dropped = true;
             continue;
         }
+        choice->index = index;
         lstrcpynA(choice->picture, path, kPathBufferSize);
         choice->plugin = plugin;
         choice->chosen = true;
@@ -168,27 +174,39 @@ void Remember(const char* dataDir, const std::vector<ShownPicture>& before, cons
     WriteMonitorMemory(dataDir, after);
 }
 
-MonitorRunResult RunEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                                const MonitorLayout& layout)
+// Pictures drawn but not shown do not count in the round; the first one
+// shown, the primary's when it got one, is the round's last picture.
+void SettleRound(const std::vector<MonitorChoice>& choices, bool shown)
+{
+    bool last = false;
+    for (const MonitorChoice& choice : choices) {
+        if (choice.index < 0) {
+            continue;
+        }
+        if (!shown || !choice.chosen) {
+            DropRoundPicture(choice.index);
+        } else if (!last) {
+            SetRoundLastPicture(choice.index);
+            last = true;
+        }
+    }
+}
+
+MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                             const MonitorLayout& layout, std::vector<MonitorChoice>* choices)
 {
     std::vector<ShownPicture> before;
     ReadMonitorMemory(dataDir, &before);
-    if (GetWallpaperCount() >= 2) {
-        SeedRandom(GetTickCount());
-    }
-    std::vector<MonitorChoice> choices;
-    std::vector<std::string> given;
     bool dropped = false;
     bool anySuits = false;
+    bool anyChosen = false;
     for (const RECT& place : layout.places) {
-        MonitorChoice choice = {place, false, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP)};
+        MonitorChoice choice = {place, false, -1, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP)};
         anySuits = anySuits || AnySuits(place, option->size);
-        if (ChooseFor(&choice, option, manager, PictureShownOn(before, place), given, &dropped)) {
-            given.push_back(choice.picture);
-        }
-        choices.push_back(choice);
+        anyChosen = ChooseFor(&choice, option, manager, PictureShownOn(before, place), &dropped) || anyChosen;
+        choices->push_back(choice);
     }
-    if (given.empty()) {
+    if (!anyChosen) {
         if (!anySuits) {
             return kNoPictureForAnyMonitor;
         }
@@ -196,41 +214,38 @@ MonitorRunResult RunEachMonitor(const OptionData* option, const char* dataDir, C
     }
     // The class stores what it sets, so a change for this logon only is
     // stitched on every version.
-    const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(&choices, dataDir);
-    if (!throughClass && !ShowStitched(&choices, layout, dataDir, option->save)) {
+    const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(choices, dataDir);
+    if (!throughClass && !ShowStitched(choices, layout, dataDir, option->save)) {
         return kMonitorsUnchanged;
     }
-    Remember(dataDir, before, choices);
+    Remember(dataDir, before, *choices);
     return kMonitorsChanged;
 }
 
 }  // namespace
 
-int DrawForMonitor(const RECT& place, int sizeSetting, const char* shownNow, const std::vector<std::string>& given)
+int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char* shownNow)
 {
-    std::vector<int> fresh;
-    std::vector<int> repeated;
-    for (int i = 0; i < GetWallpaperCount(); ++i) {
-        const char* path = GetWallpaperAt(i);
-        if (!Suits(i, place, sizeSetting) ||
-            (shownNow != nullptr && lstrcmpA(path, shownNow) == 0)) {
-            continue;
-        }
-        (Given(given, path) ? repeated : fresh).push_back(i);
-    }
-    const std::vector<int>& from = fresh.empty() ? repeated : fresh;
-    if (from.empty()) {
-        return -1;
-    }
-    return from[static_cast<size_t>(RandomIndex(static_cast<int>(from.size())))];
+    Eligibility eligibility = {place, sizeSetting};
+    const char* const avoid[] = {shownNow};
+    return DrawRoundPicture(noRepeat, SuitsPlace, &eligibility, avoid, shownNow != nullptr ? 1 : 0);
 }
 
-MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                                   const MonitorLayout& layout)
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
+                                   CSusiePluginManager* manager, const MonitorLayout& layout)
 {
-    try {
-        return RunEachMonitor(option, dataDir, manager, layout);
-    } catch (const std::bad_alloc&) {
-        return kMonitorsUnchanged;
+    if (!OpenRound(dataDir, walkDir)) {
+        return kNoneSettableOnMonitors;
     }
+    SeedRandom(GetTickCount());
+    std::vector<MonitorChoice> choices;
+    MonitorRunResult result = kMonitorsUnchanged;
+    try {
+        result = DrawAndShow(option, dataDir, manager, layout, &choices);
+    } catch (const std::bad_alloc&) {
+        result = kMonitorsUnchanged;
+    }
+    SettleRound(choices, result == kMonitorsChanged);
+    CloseRound();
+    return result;
 }

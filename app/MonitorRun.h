@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-#include <string>
-#include <vector>
-
 #include "desktop/MonitorLayout.h"
 #include "settings/OptionData.h"
 
@@ -21,20 +18,22 @@ enum MonitorRunResult {
     kMonitorsUnchanged,      // pictures were drawn, but no file could be written or memory ran out
 };
 
-// Draws for one monitor of `place`'s size the position of a candidate that
-// suits it under `sizeSetting` (see SizeSuitsScreen, by the size the walk
-// learnt), is not `shownNow` (may be null) and, while any other is left, not
-// one of `given` (what other monitors got in this run). -1 when none is left
-// but `shownNow`. Draws with RandomIndex, so the generator must be seeded.
-int DrawForMonitor(const RECT& place, int sizeSetting, const char* shownNow, const std::vector<std::string>& given);
+// Draws for one monitor of `place`'s size, from the open round (see
+// RoundMemory.h), the position of a candidate that suits it under
+// `sizeSetting` (see SizeSuitsScreen, by the size the walk learnt) and is not
+// `shownNow` (may be null): with `noRepeat` one not shown in the round, and
+// while any is left one that no other monitor drew in this run, since the
+// monitors share the round. The drawn one counts as shown. -1 when none
+// qualifies. The generator must be seeded.
+int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char* shownNow);
 
 // Gives each place of `layout` (at least two) a picture of its own from the
-// candidate list, which must not be empty: through the desktop-wallpaper class
+// candidate list of the walk of `walkDir`, which must not be empty, in the
+// folder's round: through the desktop-wallpaper class
 // where it exists and `option->save` is set, else, or when the class fails,
 // as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
 // the class's way go to a file per place in `dataDir`. A monitor for which no
 // picture is left keeps what it shows. What each monitor shows is remembered
-// in `dataDir` (see MonitorMemory.h). Candidates that cannot be set are
-// removed from the list. Shows no message.
-MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                                   const MonitorLayout& layout);
+// in `dataDir` (see MonitorMemory.h), and so is the round. Shows no message.
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
+                                   CSusiePluginManager* manager, const MonitorLayout& layout);

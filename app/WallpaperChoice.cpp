@@ -2,24 +2,19 @@
 
 #include <windows.h>
 
-#include "app/RandomDraw.h"
-#include "app/WallpaperList.h"
+#include <cstring>
 
-int ChooseWallpaper(const char* current)
+#include "app/RoundMemory.h"
+#include "desktop/DesktopWallpaper.h"
+#include "util/MultibyteText.h"
+
+void FindShownPicture(const char* convertedPath, char* out)
 {
-    const int count = GetWallpaperCount();
-    if (count == 0) {
-        return -1;
-    }
-    if (count == 1) {
-        return lstrcmpA(GetWallpaperAt(0), current) != 0 ? 0 : -1;
-    }
-    // The walk's paths are distinct, so at most one equals `current` and a
-    // draw of any other position ends the loop.
-    for (;;) {
-        const int index = RandomIndex(count);
-        if (lstrcmpA(current, GetWallpaperAt(index)) != 0) {
-            return index;
-        }
-    }
+    char current[kPathBufferSize] = {};
+    GetCurrentWallpaper(current);
+    const char* last = GetRoundLastPicture();
+    // A wallpaper set by hand since the last run is what the desktop shows.
+    const bool setByRun =
+        std::strcmp(current, last) == 0 || (convertedPath != nullptr && std::strcmp(current, convertedPath) == 0);
+    CopyPath(setByRun && last[0] != '\0' ? last : current, out);
 }

@@ -1,9 +1,11 @@
-// Choosing the candidate that becomes the wallpaper.
+// Which picture of the tree the desktop shows now, so that a draw can pass
+// over it.
 #pragma once
 
-// Returns the position in the candidate list of an entry whose text differs
-// from `current` (compared case-sensitively), or -1 when there is none: the
-// list is empty or holds only `current`. A single entry is taken without a
-// draw; otherwise positions are drawn with RandomIndex until one differs,
-// so the generator must have been seeded.
-int ChooseWallpaper(const char* current);
+// Writes into `out` (a path buffer) the picture that the desktop shows, as
+// the candidate list names it: the round's last picture (see RoundMemory.h)
+// when the wallpaper setting is that picture or `convertedPath`, the file a
+// conversion writes, so that a converted picture is known by its source;
+// else the wallpaper setting itself. `out` is empty when neither is known.
+// The round must be open.
+void FindShownPicture(const char* convertedPath, char* out);

@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include "app/ChangeRun.h"
+#include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
+#include "util/ProgramMessage.h"
 
 namespace {
 
@@ -36,12 +38,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return 0;
     }
     SetCurrentDirectoryA(moduleDir);
-    if (GetFileAttributesA(iniPath) == INVALID_FILE_ATTRIBUTES || IsShiftDown()) {
+    if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
         DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
-    } else {
-        OptionData option = {};
-        ReadOption(&option, iniPath);
-        ChangeWallpaper(&option, moduleDir);
+        return 0;
     }
+    char dataDir[kPathBufferSize];
+    if (!FindDataFolder(moduleDir, dataDir)) {
+        ShowProgramMessage(nullptr, kNoDataFolder, "ERROR", MB_ICONERROR);
+        return 0;
+    }
+    OptionData option = {};
+    ReadOption(&option, iniPath);
+    ChangeWallpaper(&option, dataDir);
     return 0;
 }

@@ -234,14 +234,19 @@ int main(int argc, char** argv)
     const OptionData filterOff = Options(tree, pluginDir, 0);
     const OptionData bitmapsOnly = Options(tree, "", 1);
     const OptionData threePlugins = Options(tree, pluginDir, 1);
+    OptionData rounds = filterOff;
+    rounds.noRepeat = 1;
     std::vector<Figure> figures = {
         {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, {}, 0},
         {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, {}, 0},
         {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, {}, 0},
         {"change run, filter on, no plug-ins", [&] { ChangeWallpaper(&bitmapsOnly, moduleDir); }, {}, 0},
         {"change run, filter on, 3 plug-ins", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, {}, 0},
+        // The round file of the tree lies beside the benchmark and grows by
+        // one picture a run.
+        {"change run, filter off, rounds", [&] { ChangeWallpaper(&rounds, moduleDir); }, {}, 0},
     };
-    enum { kWalk, kRead, kOff, kBitmaps, kThree };
+    enum { kWalk, kRead, kOff, kBitmaps, kThree, kRounds };
 
     // One untimed round warms the file system's caches and loads the
     // program's own code.
@@ -289,6 +294,7 @@ int main(int argc, char** argv)
     std::printf("\n  opens are counted by the NtCreateFile import of kernelbase, which every\n"
                 "  CreateFileA/W of the program, the plug-ins and the C run-time goes through\n\n");
     PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], 1.3);
+    PrintGoal("filter off, rounds, against the bare walk", perThousand[kRounds] / perThousand[kWalk], 1.3);
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
     PrintGoal("filter on, 3 plug-ins, against walk + read", perThousand[kThree] / perThousand[kRead], 2.0);
 

@@ -3,6 +3,7 @@
 #include "app/ChangeRun.h"
 #include "desktop/DesktopWallpaper.h"
 #include "resources/ResourceIds.h"
+#include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
@@ -11,6 +12,7 @@
 #include "util/ExactName.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
+#include "util/ProgramMessage.h"
 
 OptionData g_option;
 
@@ -22,6 +24,8 @@ const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.ini�
 const char kNoExactSpelling[] =
     "フォルダの名前に、この環境の文字コードで表せない文字が含まれています\r\n"
     "短い名前(8.3形式)もないため、このフォルダは使用できません。別のフォルダを指定して下さい";
+const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
+const char kSavedCaption[] = "設定の保存";
 const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
@@ -92,6 +96,7 @@ void InitDialog(HWND dialog)
         return;
     }
     SetCurrentDirectoryA(moduleDir);
+    FindOptionFile(moduleDir, g_iniPath);
     ZeroMemory(&g_option, sizeof g_option);
     ReadOption(&g_option, g_iniPath);
     SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
@@ -108,9 +113,18 @@ void Save(HWND dialog)
         return;
     }
     // The dialog stays open after a failed write, so nothing is lost unseen.
-    if (!WriteOption(&g_option)) {
+    char moduleDir[kPathBufferSize];
+    char dataDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir) || !FindDataFolder(moduleDir, dataDir) ||
+        !MakeOptionPath(dataDir, g_iniPath) || !WriteOption(&g_option)) {
         ShowError(dialog, kSaveFailed);
         return;
+    }
+    // Beside the executable is where a user looks for it; elsewhere is said.
+    if (lstrcmpiA(dataDir, moduleDir) != 0) {
+        char text[sizeof kSavedElsewhere + kPathBufferSize];
+        wsprintfA(text, "%s%s", kSavedElsewhere, g_iniPath);
+        ShowProgramMessage(dialog, text, kSavedCaption, MB_ICONINFORMATION);
     }
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
@@ -123,10 +137,13 @@ void ChangeNow(HWND dialog)
     // ReadBack refuses a folder that cannot be spelled with its own message.
     if (ReadBack(dialog)) {
         char moduleDir[kPathBufferSize];
-        if (GetModuleDirectory(moduleDir)) {
-            ChangeWallpaper(&g_option, moduleDir);
-        } else {
+        char dataDir[kPathBufferSize];
+        if (!GetModuleDirectory(moduleDir)) {
             ShowError(dialog, kNoModuleDirectory);
+        } else if (!FindDataFolder(moduleDir, dataDir)) {
+            ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
+        } else {
+            ChangeWallpaper(&g_option, dataDir);
         }
     }
     EnableWindow(button, TRUE);

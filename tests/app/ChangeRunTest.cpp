@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,12 +36,14 @@ void* operator new(std::size_t size)
     return block;
 }
 
-void operator delete(void* block) noexcept
+// Not inlined: the compiler would then pair the caller's new with free and
+// warn of a mismatch that the replacement makes right.
+__attribute__((noinline)) void operator delete(void* block) noexcept
 {
     std::free(block);
 }
 
-void operator delete(void* block, std::size_t) noexcept
+__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
@@ -474,6 +477,208 @@ TEST_F(ChangeRun, ConvertBmpInsideTheTreeIsACandidateLikeAnyBitmap)
     // The module directory is the wallpaper directory.
     EXPECT_TRUE(RunOnce(Options(dir.path), dir.path).empty());
     EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+}
+
+namespace {
+
+// A tree of bitmaps and PNG files, each PNG of its own width, with the
+// decoder, and the picture each run sets, known by its source.
+struct RoundTree {
+    explicit RoundTree(const char* tag, int bitmaps, int pngs) : dir(tag)
+    {
+        MakeDir(dir / "pictures");
+        MakeDir(dir / "plugins");
+        MakeDir(dir / "data");
+        CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+        for (int i = 0; i < bitmaps; ++i) {
+            AddBitmap("b" + std::to_string(i) + ".bmp");
+        }
+        for (int i = 0; i < pngs; ++i) {
+            WriteBytes(dir / "pictures\\p" + std::to_string(i) + ".png", PngBytes(10 + i, 3));
+        }
+    }
+    void AddBitmap(const std::string& name) { WriteBytes(dir / "pictures\\" + name, SmallBitmap()); }
+
+    // One run with noRepeat as given; the picture set, by file name.
+    std::string Run(int noRepeat = 1)
+    {
+        OptionData option = Options(dir / "pictures", dir / "plugins");
+        option.noRepeat = noRepeat;
+        EXPECT_TRUE(RunOnce(option, dir / "data").empty());
+        const std::string now = CurrentWallpaper();
+        if (now == dir / "data\\convert.bmp") {
+            return "p" + std::to_string(BitmapWidth(now) - 10) + ".png";
+        }
+        const std::string prefix = dir / "pictures\\";
+        return now.compare(0, prefix.size(), prefix) == 0 ? now.substr(prefix.size()) : "(" + now + ")";
+    }
+
+    // The only round file of the data folder.
+    std::string RoundFile()
+    {
+        for (const std::string& name : ListDirectory(dir / "data")) {
+            if (name.compare(0, 6, "round-") == 0) {
+                return dir / "data\\" + name;
+            }
+        }
+        return "";
+    }
+
+    TempDir dir;
+};
+
+// The names from `begin` to `end`, sorted.
+std::vector<std::string> Names(const std::vector<std::string>& from, size_t begin, size_t end)
+{
+    std::vector<std::string> names(from.begin() + static_cast<long>(begin), from.begin() + static_cast<long>(end));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Erase(std::vector<std::string>& names, const std::string& name)
+{
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+}  // namespace
+
+TEST_F(ChangeRun, SixteenRunsOverEightPicturesAreTwoRounds)
+{
+    RoundTree tree("rounds", 5, 3);
+    ShowWallpaper(kBefore);
+    std::vector<std::string> shown;
+    for (int run = 0; run < 16; ++run) {
+        shown.push_back(tree.Run());
+        if (run > 0) {
+            EXPECT_NE(shown[run], shown[run - 1]) << "twice in a row at run " << run;
+        }
+    }
+    const std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp", "b4.bmp",
+                                       "p0.png", "p1.png", "p2.png"};
+    EXPECT_EQ(Names(shown, 0, 8), all);
+    EXPECT_EQ(Names(shown, 8, 16), all);
+}
+
+TEST_F(ChangeRun, WithoutRoundsAConvertedPictureStillNeverComesTwiceInARow)
+{
+    RoundTree tree("norounds", 0, 2);
+    ShowWallpaper(kBefore);
+    std::string previous = tree.Run(0);
+    for (int run = 1; run < 8; ++run) {
+        const std::string now = tree.Run(0);
+        EXPECT_NE(now, previous) << run;
+        previous = now;
+    }
+}
+
+TEST_F(ChangeRun, PicturesAddedInARoundJoinItAndRemovedOnesLeaveIt)
+{
+    RoundTree tree("changing", 6, 0);
+    ShowWallpaper(kBefore);
+    std::vector<std::string> shown;
+    for (int run = 0; run < 3; ++run) {
+        shown.push_back(tree.Run());
+    }
+    std::vector<std::string> left = {"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp", "b4.bmp", "b5.bmp"};
+    for (const std::string& name : shown) {
+        Erase(left, name);
+    }
+    // One shown and one not shown go, two new ones come.
+    DeleteFileA((tree.dir / "pictures\\" + shown[0]).c_str());
+    DeleteFileA((tree.dir / "pictures\\" + left[0]).c_str());
+    left.erase(left.begin());
+    tree.AddBitmap("new1.bmp");
+    tree.AddBitmap("new2.bmp");
+    left.insert(left.end(), {"new1.bmp", "new2.bmp"});
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> rest;
+    for (size_t run = 0; run < left.size(); ++run) {
+        rest.push_back(tree.Run());
+    }
+    EXPECT_EQ(Names(rest, 0, rest.size()), left);
+    // Then a new round, of the pictures as they are now.
+    EXPECT_NE(tree.Run(), rest.back());
+}
+
+TEST_F(ChangeRun, ADamagedRoundFileStartsANewRound)
+{
+    RoundTree tree("damaged", 3, 0);
+    ShowWallpaper(kBefore);
+    tree.Run();
+    tree.Run();
+    const std::string roundFile = tree.RoundFile();
+    ASSERT_FALSE(roundFile.empty());
+    const std::string whole = ReadBytes(roundFile);
+    const std::string lastLine = "end\r\n";
+    ASSERT_EQ(whole.compare(whole.size() - lastLine.size(), lastLine.size(), lastLine), 0) << whole;
+    // Another folder's round under this name.
+    RoundTree foreign("foreign", 3, 0);
+    ShowWallpaper(kBefore);
+    foreign.Run();
+    const std::string foreignText = ReadBytes(foreign.RoundFile());
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", "\x89PNG\r\n\x1A\n not a round file at all"},
+        {"truncated", whole.substr(0, whole.size() - lastLine.size())},
+        {"cut in a line", whole.substr(0, whole.size() / 2)},
+        {"zero byte", whole.substr(0, 20) + std::string(1, '\0') + whole.substr(20)},
+        {"foreign", foreignText},
+        {"huge", whole.substr(0, whole.size() - lastLine.size()) +
+                     std::string((32u << 20) - whole.size() + 16, '\n') + lastLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(roundFile, c.bytes);
+        const std::string set = tree.Run();
+        // A new round: the file now holds only what this run set.
+        const std::string now = ReadBytes(roundFile);
+        size_t shownLines = 0;
+        for (size_t at = now.find("\r\nshown\t"); at != std::string::npos; at = now.find("\r\nshown\t", at + 1)) {
+            ++shownLines;
+        }
+        EXPECT_EQ(shownLines, 1u) << now;
+        EXPECT_NE(now.find(set), std::string::npos) << now;
+    }
+    // The whole file is read: the one picture it leaves is the one set.
+    WriteBytes(roundFile, whole);
+    std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp"};
+    for (const char* name : {"b0.bmp", "b1.bmp", "b2.bmp"}) {
+        if (whole.find(std::string("pictures\\") + name + "\t") != std::string::npos) {
+            Erase(all, name);
+        }
+    }
+    ASSERT_EQ(all.size(), 1u) << whole;
+    ShowWallpaper(kBefore);
+    EXPECT_EQ(tree.Run(), all[0]);
+}
+
+TEST_F(ChangeRun, TwoFoldersSwitchedBackAndForthKeepTheirOwnRounds)
+{
+    RoundTree a("folderA", 4, 0);
+    RoundTree b("folderB", 4, 0);
+    // Both keep their files in one data folder.
+    const std::string data = a.dir / "data";
+    ShowWallpaper(kBefore);
+    std::vector<std::string> fromA;
+    std::vector<std::string> fromB;
+    for (int run = 0; run < 8; ++run) {
+        for (RoundTree* tree : {&a, &b}) {
+            OptionData option = Options(tree->dir / "pictures");
+            option.noRepeat = 1;
+            EXPECT_TRUE(RunOnce(option, data).empty());
+            const std::string now = CurrentWallpaper();
+            (tree == &a ? fromA : fromB).push_back(now.substr(now.rfind('\\') + 1));
+        }
+    }
+    for (const std::vector<std::string>* shown : {&fromA, &fromB}) {
+        EXPECT_EQ(Names(*shown, 0, 4), std::vector<std::string>({"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp"}));
+        EXPECT_EQ(Names(*shown, 4, 8), Names(*shown, 0, 4));
+        EXPECT_NE((*shown)[4], (*shown)[3]) << "a new round began with the last picture";
+    }
 }
 
 TEST(PluginTree, NoMemoryForTheManagerIsReportedWithoutIconOrOwner)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/RandomDraw.h"
-#include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "tests/app/Pictures.h"
 #include "tests/support/TestFiles.h"
@@ -44,7 +43,6 @@ struct ListFixture : ::testing::Test {
 };
 
 using AddWallpaperTest = ListFixture;
-using ChooseWallpaperTest = ListFixture;
 
 }  // namespace
 
@@ -173,33 +171,4 @@ TEST(RandomDraw, EveryPositionOfALargeListIsReachable)
         }
         EXPECT_EQ(missing, 0) << count;
     }
-}
-
-TEST_F(ChooseWallpaperTest, NeverTheCurrentOneAndAnyOtherOfALargeList)
-{
-    EXPECT_EQ(ChooseWallpaper(""), -1);
-
-    ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\only.bmp")), 1);
-    EXPECT_EQ(ChooseWallpaper("C:\\only.bmp"), -1);
-    // Letter case makes another picture.
-    EXPECT_EQ(ChooseWallpaper("C:\\ONLY.BMP"), 0);
-    EXPECT_EQ(ChooseWallpaper(""), 0);
-
-    ClearWallpaperList();
-    const int count = 40000;
-    for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\p\\" + std::to_string(i) + ".bmp")), 1);
-    }
-    const int current = 32770;
-    SeedRandom(20261222);
-    int beyondOneDraw = 0;
-    for (int i = 0; i < 20000; ++i) {
-        const int index = ChooseWallpaper(GetWallpaperAt(current));
-        ASSERT_NE(index, current);
-        ASSERT_GE(index, 0);
-        ASSERT_LT(index, count);
-        beyondOneDraw += index > 32767 ? 1 : 0;
-    }
-    // About 18 % of the list lies past position 32767.
-    EXPECT_GT(beyondOneDraw, 2000);
 }

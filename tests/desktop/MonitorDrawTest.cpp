@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/MonitorRun.h"
 #include "app/RandomDraw.h"
+#include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "tests/app/Pictures.h"
 #include "tests/support/TestFiles.h"
@@ -25,14 +26,21 @@ void WalkWithMonitors(const std::string& dir, const std::vector<SIZE>& monitors)
     }
 }
 
+std::string Draw(const RECT& place, int sizeSetting, const std::string& shownNow)
+{
+    const int index = DrawForMonitor(place, sizeSetting, 0, shownNow.empty() ? nullptr : shownNow.c_str());
+    return index >= 0 ? GetWallpaperAt(index) : "none";
+}
+
 }  // namespace
 
 // The walk keeps what suits any monitor; each monitor then draws only what
-// suits it, never what it shows, and what others got only when nothing else
-// is left.
+// suits it, never what it shows, and what others drew in this run only when
+// nothing else is left.
 TEST(MonitorDraw, EachMonitorDrawsFromItsOwnSizeAvoidingWhatIsTaken)
 {
     TempDir dir("draw");
+    TempDir data("drawdata");
     WriteBytes(dir / "wide1.bmp", BitmapHeaders(1280, 624));
     WriteBytes(dir / "wide2.bmp", BitmapHeaders(1280, 624));
     WriteBytes(dir / "wide3.bmp", BitmapHeaders(1280, 624));
@@ -44,30 +52,25 @@ TEST(MonitorDraw, EachMonitorDrawsFromItsOwnSizeAvoidingWhatIsTaken)
     const RECT wide = {0, 0, 1280, 624};
     const RECT tall = {-768, 0, 0, 1024};
     const std::string wide1 = dir / "wide1.bmp";
-    const std::string wide2 = dir / "wide2.bmp";
-    SeedRandom(7);
-    std::map<std::string, int> drawn;
-    for (int i = 0; i < 300; ++i) {
-        const int index = DrawForMonitor(wide, 1, wide1.c_str(), {wide2});
-        ASSERT_GE(index, 0);
-        ++drawn[GetWallpaperAt(index)];
-    }
-    EXPECT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn.begin()->first, dir / "wide3.bmp");
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SeedRandom(seed);
+        ASSERT_EQ(OpenRound(data.path.c_str(), dir.path.c_str()), 1);
+        // Two mirrored or same-sized monitors showing wide1 now.
+        const std::string first = Draw(wide, 1, wide1);
+        const std::string second = Draw(wide, 1, wide1);
+        const std::set<std::string> both = {first, second};
+        EXPECT_EQ(both, (std::set<std::string>{dir / "wide2.bmp", dir / "wide3.bmp"}));
+        // Nothing but what others drew is left: taken again, still not wide1.
+        const std::string third = Draw(wide, 1, wide1);
+        EXPECT_TRUE(both.count(third) == 1) << third;
 
-    // Nothing but what another monitor got: taken again.
-    drawn.clear();
-    for (int i = 0; i < 300; ++i) {
-        ++drawn[GetWallpaperAt(DrawForMonitor(wide, 1, wide1.c_str(), {wide2, dir / "wide3.bmp"}))];
+        EXPECT_EQ(Draw(tall, 1, ""), dir / "tall.bmp");
+        EXPECT_EQ(Draw(tall, 1, dir / "tall.bmp"), "none");
+        EXPECT_EQ(Draw(RECT{0, 0, 640, 480}, 1, ""), "none");
+        // Without the filter every picture suits every monitor.
+        EXPECT_NE(Draw(RECT{0, 0, 640, 480}, 0, ""), "none");
+        CloseRound();
     }
-    EXPECT_EQ(drawn.size(), 2u);
-    EXPECT_EQ(drawn.count(wide1), 0u);
-
-    EXPECT_EQ(GetWallpaperAt(DrawForMonitor(tall, 1, nullptr, {})), dir / "tall.bmp");
-    EXPECT_EQ(DrawForMonitor(tall, 1, (dir / "tall.bmp").c_str(), {}), -1);
-    EXPECT_EQ(DrawForMonitor(RECT{0, 0, 640, 480}, 1, nullptr, {}), -1);
-    // Without the filter every picture suits every monitor.
-    EXPECT_GE(DrawForMonitor(RECT{0, 0, 640, 480}, 0, nullptr, {}), 0);
 
     g_matchSize = 0;
     g_monitorSizes.clear();

@@ -223,6 +223,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
             EXPECT_EQ(info->biHeight, 48);
         }
     }
-    // Nothing but the program, its settings, the two folders and convert.bmp.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 5u);
+    // Nothing but the program, its settings, the two folders, convert.bmp
+    // and the round file of the pictures' folder.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 6u);
 }

@@ -18,3 +18,11 @@ inline constexpr char kNoneSettable[] =
 // The settings dialog's.
 inline constexpr char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
 inline constexpr char kFormatsCaption[] = "現在の対応形式";
+
+// Where the program keeps its files.
+inline constexpr char kNoDataFolder[] =
+    "設定や変換した壁紙などのファイルを置くフォルダがありません\r\n"
+    "実行ファイルのフォルダに書き込めず、ユーザーごとのフォルダ(%LOCALAPPDATA%\\Velmora)も"
+    "作成または使用できないため、何も変更せず終了します";
+inline constexpr char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
+inline constexpr char kSavedCaption[] = "設定の保存";

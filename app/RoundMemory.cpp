@@ -1,0 +1,500 @@
+#include "app/RoundMemory.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/RandomDraw.h"
+#include "app/WallpaperList.h"
+#include "util/AtomicFile.h"
+#include "util/MultibyteText.h"
+
+namespace {
+
+constexpr DWORD kMaxRoundFileBytes = 32u << 20;
+constexpr int kHexDigits = 16;
+
+// Line kinds of the round file. Every line ends in CRLF and the last one is
+// kEnd, so that a file cut short is told from a whole one. Fields are
+// separated by tabs, which no file name holds.
+const char kHeader[] = "Velmora round 1";
+const char kFolder[] = "folder";
+const char kLast[] = "last";
+const char kShown[] = "shown";
+const char kEnd[] = "end";
+
+enum : unsigned char {
+    kShownFlag = 1,    // shown in the round
+    kDrawnFlag = 2,    // drawn in this run
+    kDroppedFlag = 4,  // could not be set in this run
+    kStampedFlag = 8,  // size and time known
+};
+
+struct RoundSlot {
+    unsigned char flags;
+    ULONGLONG size;
+    ULONGLONG time;
+};
+
+struct FileEntry {
+    const char* path;
+    ULONGLONG size;
+    ULONGLONG time;
+};
+
+char g_roundPath[kPathBufferSize];
+char g_folderKey[kPathBufferSize];
+char g_lastPicture[kPathBufferSize];
+bool g_lastSetNow = false;
+RoundSlot* g_slots = nullptr;
+int g_slotCount = 0;
+
+bool IsLeadByte(unsigned char byte)
+{
+    return (byte >= 0x80 && byte <= 0xA0) || byte >= 0xE0;
+}
+
+// The folder as the round knows it: upper-cased ASCII, no trailing
+// backslash unless that is all there is after a drive.
+void MakeFolderKey(const char* walkDir, char* key)
+{
+    CopyPath(walkDir, key);
+    int length = lstrlenA(key);
+    if (length > 1 && EndsWithSeparator(key) && key[length - 2] != ':') {
+        key[--length] = '\0';
+    }
+    for (int i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(key[i]);
+        if (IsLeadByte(byte)) {
+            ++i;
+        } else if (byte >= 'a' && byte <= 'z') {
+            key[i] = static_cast<char>(byte - 'a' + 'A');
+        }
+    }
+}
+
+DWORD HashFnv1a(const char* text)
+{
+    DWORD hash = 2166136261u;
+    for (; *text != '\0'; ++text) {
+        hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+    }
+    return hash;
+}
+
+bool GetStamp(const char* path, ULONGLONG* size, ULONGLONG* time)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *time = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool ParseHex(const char* text, ULONGLONG* value)
+{
+    int digits = 0;
+    ULONGLONG result = 0;
+    for (; text[digits] != '\0'; ++digits) {
+        const char c = text[digits];
+        int nibble = -1;
+        if (c >= '0' && c <= '9') {
+            nibble = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            nibble = c - 'A' + 10;
+        }
+        if (nibble < 0 || digits >= kHexDigits) {
+            return false;
+        }
+        result = result << 4 | static_cast<ULONGLONG>(nibble);
+    }
+    *value = result;
+    return digits > 0;
+}
+
+// Splits the line at `line` into at most `most` tab-separated fields, in
+// place. Returns the number of fields.
+int SplitFields(char* line, char** fields, int most)
+{
+    int count = 0;
+    fields[count++] = line;
+    for (char* c = line; *c != '\0'; ++c) {
+        if (*c == '\t') {
+            if (count == most) {
+                return most + 1;
+            }
+            *c = '\0';
+            fields[count++] = c + 1;
+        }
+    }
+    return count;
+}
+
+bool IsPathField(const char* text)
+{
+    return text[0] != '\0' && lstrlenA(text) <= kMaxPathChars;
+}
+
+// Reads the whole text (zero-terminated by the caller) into the last
+// picture and `entries` (room for one per line); false when it is not a
+// round file of this folder, whole and well formed.
+bool ParseRound(char* text, FileEntry* entries, int* entryCount, char* last)
+{
+    int count = 0;
+    bool folderSeen = false;
+    bool ended = false;
+    char* line = text;
+    for (int number = 0; *line != '\0'; ++number) {
+        char* end = std::strstr(line, "\r\n");
+        if (end == nullptr || ended) {
+            return false;
+        }
+        *end = '\0';
+        char* fields[4];
+        const int fieldCount = SplitFields(line, fields, 4);
+        if (number == 0) {
+            if (std::strcmp(line, kHeader) != 0) {
+                return false;
+            }
+        } else if (fieldCount == 2 && std::strcmp(fields[0], kFolder) == 0 && !folderSeen) {
+            if (std::strcmp(fields[1], g_folderKey) != 0) {
+                return false;
+            }
+            folderSeen = true;
+        } else if (fieldCount == 2 && std::strcmp(fields[0], kLast) == 0 && IsPathField(fields[1])) {
+            lstrcpyA(last, fields[1]);
+        } else if (fieldCount == 4 && std::strcmp(fields[0], kShown) == 0 && IsPathField(fields[1]) &&
+                   ParseHex(fields[2], &entries[count].size) && ParseHex(fields[3], &entries[count].time)) {
+            entries[count++].path = fields[1];
+        } else if (fieldCount == 1 && std::strcmp(fields[0], kEnd) == 0) {
+            ended = true;
+        } else {
+            return false;
+        }
+        line = end + 2;
+    }
+    *entryCount = count;
+    return folderSeen && ended;
+}
+
+// The file at g_roundPath into a heap block with a terminator; null when it
+// is missing, unreadable, too large or holds a zero byte. The caller frees it.
+char* ReadRoundFile()
+{
+    HANDLE file = CreateFileA(g_roundPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    char* text = nullptr;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
+        const DWORD bytes = static_cast<DWORD>(size.QuadPart);
+        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
+        DWORD read = 0;
+        if (text != nullptr && (!ReadFile(file, text, bytes, &read, nullptr) || read != bytes)) {
+            HeapFree(GetProcessHeap(), 0, text);
+            text = nullptr;
+        }
+        if (text != nullptr) {
+            text[bytes] = '\0';
+            if (static_cast<DWORD>(lstrlenA(text)) != bytes) {
+                HeapFree(GetProcessHeap(), 0, text);
+                text = nullptr;
+            }
+        }
+    }
+    CloseHandle(file);
+    return text;
+}
+
+// Marks every candidate that one of the `count` entries names, as the file
+// stands now, as shown.
+void MarkShown(FileEntry* entries, int count)
+{
+    auto byPath = [](const FileEntry& a, const FileEntry& b) { return std::strcmp(a.path, b.path) < 0; };
+    std::sort(entries, entries + count, byPath);
+    for (int i = 0; i < g_slotCount; ++i) {
+        const FileEntry key = {GetWallpaperAt(i), 0, 0};
+        const FileEntry* found = std::lower_bound(entries, entries + count, key, byPath);
+        if (found == entries + count || std::strcmp(found->path, key.path) != 0) {
+            continue;
+        }
+        RoundSlot& slot = g_slots[i];
+        // The same path with another size or time is another picture.
+        if (GetStamp(key.path, &slot.size, &slot.time) && slot.size == found->size && slot.time == found->time) {
+            slot.flags = kShownFlag | kStampedFlag;
+        }
+    }
+}
+
+void LoadRound()
+{
+    char* text = ReadRoundFile();
+    if (text == nullptr) {
+        return;
+    }
+    // No more entries than lines, and no line shorter than two bytes.
+    const int most = lstrlenA(text) / 2 + 1;
+    FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
+    int count = 0;
+    char last[kPathBufferSize] = {};
+    if (entries != nullptr && ParseRound(text, entries, &count, last)) {
+        lstrcpyA(g_lastPicture, last);
+        MarkShown(entries, count);
+    }
+    if (entries != nullptr) {
+        HeapFree(GetProcessHeap(), 0, entries);
+    }
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+struct DrawRule {
+    RoundEligibility eligible;
+    void* context;
+    const char* const* avoid;
+    int avoidCount;
+};
+
+bool IsAvoided(const DrawRule& rule, const char* path)
+{
+    for (int i = 0; i < rule.avoidCount; ++i) {
+        if (rule.avoid[i] != nullptr && std::strcmp(rule.avoid[i], path) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Qualifies(const DrawRule& rule, int index, unsigned char mustLack, const char* skip)
+{
+    if ((g_slots[index].flags & (mustLack | kDroppedFlag)) != 0) {
+        return false;
+    }
+    const char* path = GetWallpaperAt(index);
+    return (skip == nullptr || std::strcmp(path, skip) != 0) && !IsAvoided(rule, path) &&
+           (rule.eligible == nullptr || rule.eligible(index, rule.context) != 0);
+}
+
+// A position drawn evenly among those that qualify, or -1: one pass counts
+// them, a second finds the drawn one, so no list of them is kept.
+int Pick(const DrawRule& rule, unsigned char mustLack, const char* skip)
+{
+    int count = 0;
+    for (int i = 0; i < g_slotCount; ++i) {
+        count += Qualifies(rule, i, mustLack, skip) ? 1 : 0;
+    }
+    if (count == 0) {
+        return -1;
+    }
+    int remaining = RandomIndex(count);
+    for (int i = 0; i < g_slotCount; ++i) {
+        if (Qualifies(rule, i, mustLack, skip) && remaining-- == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Whether the round is over: every candidate that may still be drawn by
+// anyone has been shown.
+bool RoundIsOver(const DrawRule& rule)
+{
+    for (int i = 0; i < g_slotCount; ++i) {
+        const unsigned char flags = g_slots[i].flags;
+        if ((flags & (kShownFlag | kDroppedFlag)) == 0 && !IsAvoided(rule, GetWallpaperAt(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What was drawn in this run stays shown in the new round.
+void StartNewRound()
+{
+    for (int i = 0; i < g_slotCount; ++i) {
+        if ((g_slots[i].flags & kDrawnFlag) == 0) {
+            g_slots[i].flags &= static_cast<unsigned char>(~kShownFlag);
+        }
+    }
+}
+
+void AppendText(char*& out, const char* text)
+{
+    const int length = lstrlenA(text);
+    CopyMemory(out, text, static_cast<size_t>(length));
+    out += length;
+}
+
+void AppendHex(char*& out, ULONGLONG value)
+{
+    for (int shift = (kHexDigits - 1) * 4; shift >= 0; shift -= 4) {
+        *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+    }
+}
+
+void AppendLine(char*& out, const char* kind, const char* path)
+{
+    AppendText(out, kind);
+    if (path != nullptr) {
+        *out++ = '\t';
+        AppendText(out, path);
+    }
+    AppendText(out, "\r\n");
+}
+
+struct RoundText {
+    const char* bytes;
+    DWORD size;
+};
+
+bool WriteRoundText(HANDLE file, void* context)
+{
+    const RoundText* text = static_cast<const RoundText*>(context);
+    return WriteAll(file, text->bytes, text->size);
+}
+
+// The round file's text, in a heap block that the caller frees; null when
+// memory ran out.
+char* FormatRound(DWORD* size)
+{
+    // Kind, path, two stamps and separators; the header lines alike.
+    constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
+    const SIZE_T most = static_cast<SIZE_T>(g_slotCount + 4) * kLineBytes;
+    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, most));
+    if (text == nullptr) {
+        return nullptr;
+    }
+    char* out = text;
+    AppendLine(out, kHeader, nullptr);
+    AppendLine(out, kFolder, g_folderKey);
+    if (g_lastPicture[0] != '\0') {
+        AppendLine(out, kLast, g_lastPicture);
+    }
+    for (int i = 0; i < g_slotCount; ++i) {
+        RoundSlot& slot = g_slots[i];
+        if ((slot.flags & kShownFlag) == 0) {
+            continue;
+        }
+        const char* path = GetWallpaperAt(i);
+        if ((slot.flags & kStampedFlag) == 0 && !GetStamp(path, &slot.size, &slot.time)) {
+            continue;
+        }
+        AppendText(out, kShown);
+        *out++ = '\t';
+        AppendText(out, path);
+        *out++ = '\t';
+        AppendHex(out, slot.size);
+        *out++ = '\t';
+        AppendHex(out, slot.time);
+        AppendText(out, "\r\n");
+    }
+    AppendLine(out, kEnd, nullptr);
+    *size = static_cast<DWORD>(out - text);
+    return text;
+}
+
+}  // namespace
+
+int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
+{
+    char key[kPathBufferSize];
+    MakeFolderKey(walkDir, key);
+    char name[32];
+    wsprintfA(name, "round-%08lX.txt", static_cast<unsigned long>(HashFnv1a(key)));
+    return JoinPath(dataDir, name, out);
+}
+
+int OpenRound(const char* dataDir, const char* walkDir)
+{
+    g_lastPicture[0] = '\0';
+    g_lastSetNow = false;
+    MakeFolderKey(walkDir, g_folderKey);
+    g_slotCount = GetWallpaperCount();
+    g_slots = static_cast<RoundSlot*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1) * sizeof(RoundSlot)));
+    if (g_slots == nullptr) {
+        g_slotCount = 0;
+        return 0;
+    }
+    if (MakeRoundPath(dataDir, walkDir, g_roundPath)) {
+        LoadRound();
+    } else {
+        g_roundPath[0] = '\0';
+    }
+    return 1;
+}
+
+const char* GetRoundLastPicture()
+{
+    return g_lastPicture;
+}
+
+int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, const char* const* avoid,
+                     int avoidCount)
+{
+    if (g_slots == nullptr) {
+        return -1;
+    }
+    const DrawRule rule = {eligible, context, avoid, avoidCount};
+    int index = -1;
+    if (noRepeat != 0) {
+        index = Pick(rule, kShownFlag, nullptr);
+        if (index < 0 && RoundIsOver(rule)) {
+            StartNewRound();
+            index = Pick(rule, kShownFlag, g_lastPicture[0] != '\0' ? g_lastPicture : nullptr);
+            if (index < 0) {
+                index = Pick(rule, kShownFlag, nullptr);
+            }
+        }
+    }
+    if (index < 0) {
+        index = Pick(rule, kDrawnFlag, nullptr);
+    }
+    if (index < 0) {
+        index = Pick(rule, 0, nullptr);
+    }
+    if (index >= 0) {
+        g_slots[index].flags |= kShownFlag | kDrawnFlag;
+    }
+    return index;
+}
+
+void DropRoundPicture(int index)
+{
+    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
+        g_slots[index].flags = kDroppedFlag;
+    }
+}
+
+void SetRoundLastPicture(int index)
+{
+    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
+        lstrcpyA(g_lastPicture, GetWallpaperAt(index));
+        g_lastSetNow = true;
+    }
+}
+
+int CloseRound()
+{
+    int written = 0;
+    if (g_slots != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
+        RoundText text = {nullptr, 0};
+        char* bytes = FormatRound(&text.size);
+        if (bytes != nullptr) {
+            text.bytes = bytes;
+            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, &text);
+            HeapFree(GetProcessHeap(), 0, bytes);
+        }
+    }
+    if (g_slots != nullptr) {
+        HeapFree(GetProcessHeap(), 0, g_slots);
+    }
+    g_slots = nullptr;
+    g_slotCount = 0;
+    g_lastSetNow = false;
+    return written;
+}

@@ -1,0 +1,61 @@
+// The round of one wallpaper folder: which of its pictures have been shown
+// since the round began, and which one was set last. It is kept across runs
+// in a small file of the data folder, one per wallpaper folder, and held in
+// memory for one change run over that run's candidate list.
+//
+// A run opens the round after the walk, draws as often as it has pictures to
+// set (each draw counts as shown at once, so several draws of one run never
+// meet while others are left), drops what it cannot set, and closes the
+// round, which writes the file once.
+#pragma once
+
+// The round file of `walkDir` in `dataDir`: "round-XXXXXXXX.txt", where the
+// eight hex digits are the 32-bit FNV-1a hash of the folder's full path with
+// ASCII letters upper-cased (not the second bytes of two-byte characters)
+// and a trailing backslash dropped, so that the same folder keeps its round
+// however it was typed. Writes it into `out` (a path buffer) and returns 1;
+// 0 when the path would exceed 260 characters, and `out` is not written.
+int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
+
+// Starts the run's round of `walkDir`, kept in `dataDir`, over the candidate
+// list as the walk left it: every candidate whose path, size and write time
+// the round file names counts as shown. A missing, damaged, truncated,
+// foreign or over-large (32 MiB) file is a new round without a last picture.
+// Returns 1; 0 when memory for the round ran out, and no draw may be made.
+// The candidate list must not change until CloseRound.
+int OpenRound(const char* dataDir, const char* walkDir);
+
+// The path of the picture set last from this folder, as the round file keeps
+// it (the source of a converted picture, never convert.bmp); "" when unknown.
+const char* GetRoundLastPicture();
+
+// Which candidate positions suit a draw (for example the pictures of one
+// monitor's size): non-zero for a position that may be drawn.
+typedef int (*RoundEligibility)(int index, void* context);
+
+// Draws the position of a candidate that `eligible` accepts (null accepts
+// all), that is not one of the `avoidCount` paths of `avoid` (compared byte
+// for byte; what the screen shows now) and that was not dropped. With
+// `noRepeat` it draws among those not shown in the round; when none is left
+// and every other candidate has been shown too, a new round begins, whose
+// first draw also passes over the last picture of the old one while another
+// is left. Without `noRepeat`, or when the round leaves none for this draw,
+// it draws among those not drawn in this run, then among all that remain.
+// The drawn one counts as shown from then on. Returns -1 when no candidate
+// qualifies. The generator (RandomDraw.h) must have been seeded.
+int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, const char* const* avoid,
+                     int avoidCount);
+
+// The candidate at `index` could not be set: it is not drawn again in this
+// run and does not count as shown.
+void DropRoundPicture(int index);
+
+// The candidate at `index` is now the wallpaper: it becomes the last picture.
+void SetRoundLastPicture(int index);
+
+// Ends the run's round. When a last picture was set in this run, writes the
+// round file atomically (see AtomicFile.h): the folder, the last picture and
+// the shown candidates with their sizes and write times; pictures that were
+// not listed in this run drop out. Returns 1 when the file was written, 0
+// when nothing was set or the write failed.
+int CloseRound();

@@ -1,0 +1,186 @@
+// The round's draw over a candidate list, with its file in a real folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/RandomDraw.h"
+#include "app/RoundMemory.h"
+#include "app/WallpaperList.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+char* HeapCopy(const std::string& text)
+{
+    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, text.size() + 1));
+    lstrcpyA(copy, text.c_str());
+    return copy;
+}
+
+struct RoundDraw : ::testing::Test {
+    void SetUp() override { ClearWallpaperList(); }
+    void TearDown() override
+    {
+        CloseRound();
+        ClearWallpaperList();
+    }
+
+    // `count` real pictures (the round keeps their sizes and times).
+    void List(int count)
+    {
+        ClearWallpaperList();
+        for (int i = 0; i < count; ++i) {
+            const std::string path = pictures / ("p" + std::to_string(i) + ".bmp");
+            if (!FileExists(path)) {
+                WriteBytes(path, std::string(10 + static_cast<size_t>(i), 'x'));
+            }
+            ASSERT_EQ(AddWallpaperPath(HeapCopy(path)), 1);
+        }
+    }
+
+    // One run's single draw that is set: the drawn position.
+    int Run(const char* avoid = nullptr)
+    {
+        EXPECT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+        const char* const avoided[] = {avoid};
+        const int index = DrawRoundPicture(1, nullptr, nullptr, avoided, 1);
+        if (index >= 0) {
+            SetRoundLastPicture(index);
+        }
+        EXPECT_EQ(CloseRound(), index >= 0 ? 1 : 0);
+        return index;
+    }
+
+    TempDir pictures{"roundpics"};
+    TempDir data{"rounddata"};
+};
+
+int Even(int index, void*)
+{
+    return index % 2 == 0;
+}
+
+}  // namespace
+
+TEST_F(RoundDraw, NeverTheAvoidedOneAndAnyOtherOfALargeList)
+{
+    TempDir dir("large");
+    ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\only.bmp")), 1);
+    ASSERT_EQ(OpenRound(dir.path.c_str(), "C:\\"), 1);
+    const char* const only[] = {"C:\\only.bmp"};
+    EXPECT_EQ(DrawRoundPicture(0, nullptr, nullptr, only, 1), -1);
+    // Letter case makes another picture.
+    const char* const upper[] = {"C:\\ONLY.BMP"};
+    EXPECT_EQ(DrawRoundPicture(0, nullptr, nullptr, upper, 1), 0);
+    CloseRound();
+
+    ClearWallpaperList();
+    const int count = 40000;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\p\\" + std::to_string(i) + ".bmp")), 1);
+    }
+    ASSERT_EQ(OpenRound(dir.path.c_str(), "C:\\p"), 1);
+    const int current = 32770;
+    const char* const avoid[] = {GetWallpaperAt(current)};
+    SeedRandom(20261222);
+    int beyondOneDraw = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int index = DrawRoundPicture(0, nullptr, nullptr, avoid, 1);
+        ASSERT_NE(index, current);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, count);
+        beyondOneDraw += index > 32767 ? 1 : 0;
+    }
+    // About 18 % of the list lies past position 32767.
+    EXPECT_GT(beyondOneDraw, 2000);
+}
+
+TEST_F(RoundDraw, RunsGoThroughTheWholeListBeforeARepeat)
+{
+    List(5);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        std::set<int> round;
+        int previous = -1;
+        for (int run = 0; run < 10; ++run) {
+            // Every run but the first avoids nothing: the round alone keeps
+            // a new round from starting with the last picture of the old one.
+            const int index = Run();
+            ASSERT_GE(index, 0);
+            EXPECT_NE(index, previous) << run;
+            EXPECT_TRUE(round.insert(index).second) << "a repeat within a round, run " << run;
+            if (round.size() == 5) {
+                round.clear();
+            }
+            previous = index;
+        }
+    }
+}
+
+TEST_F(RoundDraw, DrawsOfOneRunShareTheRound)
+{
+    List(6);
+    SeedRandom(7);
+    ASSERT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+    // Two monitors that take even positions only, and one that takes any.
+    const int first = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
+    const int second = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
+    const int third = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
+    EXPECT_EQ(std::set<int>({first, second, third}), std::set<int>({0, 2, 4}));
+    // The even ones are used up while odd ones are left: no new round, and
+    // a fourth even draw repeats one of them.
+    const int fourth = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
+    EXPECT_EQ(fourth % 2, 0);
+    const int odd = DrawRoundPicture(1, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(odd % 2, 1);
+    // What cannot be set is never drawn again and does not count as shown.
+    DropRoundPicture(odd);
+    for (int i = 0; i < 2; ++i) {
+        const int next = DrawRoundPicture(1, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(next % 2, 1);
+        EXPECT_NE(next, odd);
+    }
+    SetRoundLastPicture(first);
+    ASSERT_EQ(CloseRound(), 1);
+
+    // The next run finds all but the dropped one shown.
+    ASSERT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+    EXPECT_STREQ(GetRoundLastPicture(), GetWallpaperAt(first));
+    EXPECT_EQ(DrawRoundPicture(1, nullptr, nullptr, nullptr, 0), odd);
+}
+
+TEST_F(RoundDraw, ThePictureFileDecidesWhetherItWasShown)
+{
+    // A file changed under the same name is a new picture; an added one
+    // joins the round, a removed one leaves it.
+    List(3);
+    SeedRandom(3);
+    const int shown = Run();
+    ASSERT_GE(shown, 0);
+    WriteBytes(GetWallpaperAt(shown), "another picture of another size");
+    std::set<int> next;
+    for (int run = 0; run < 3; ++run) {
+        next.insert(Run());
+    }
+    EXPECT_EQ(next, std::set<int>({0, 1, 2}));
+}
+
+TEST_F(RoundDraw, RoundFileNameComesFromTheFolderAsItIs)
+{
+    char a[261];
+    char b[261];
+    ASSERT_EQ(MakeRoundPath("C:\\data", "D:\\Pictures\\Wall", a), 1);
+    ASSERT_EQ(MakeRoundPath("C:\\data", "d:\\pictures\\wall\\", b), 1);
+    EXPECT_STREQ(a, b);
+    // FNV-1a of "D:\PICTURES\WALL".
+    EXPECT_STREQ(a, "C:\\data\\round-BA3A9D36.txt");
+    ASSERT_EQ(MakeRoundPath("C:\\data", "D:\\Pictures\\Other", b), 1);
+    EXPECT_STRNE(a, b);
+    const std::string deep(250, 'd');
+    EXPECT_EQ(MakeRoundPath(deep.c_str(), "C:\\", a), 0);
+}
