@@ -12,12 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "bench/PhotoJpeg.h"
 #include "susie/SusieApi.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace {
 
@@ -57,36 +54,6 @@ DWORD WINAPI Sample(void* parameter)
     return 0;
 }
 
-void AppendBytes(void* context, void* data, int size)
-{
-    std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(context));
-}
-
-// A photo-like picture: gradients with fine noise, so that the JPEG has the
-// size of a camera's.
-bool MakeJpeg(const std::string& path)
-{
-    std::vector<unsigned char> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
-    unsigned noise = 12345;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int grain = static_cast<int>((noise >> 16) & 15);
-            unsigned char* pixel = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-            pixel[0] = static_cast<unsigned char>((x * 255 / kWidth + grain) & 255);
-            pixel[1] = static_cast<unsigned char>((y * 255 / kHeight + grain) & 255);
-            pixel[2] = static_cast<unsigned char>(((x + y) * 127 / kHeight + grain) & 255);
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    // Quality 90 writes 4:2:0, as cameras do.
-    const int written = stbi_write_jpg_to_func(AppendBytes, file, kWidth, kHeight, 3, rgb.data(), 90);
-    return std::fclose(file) == 0 && written != 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,7 +66,7 @@ int main(int argc, char** argv)
     const std::string jpeg = std::string(argv[2]) + "\\photo-8000x6000.jpg";
     if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES) {
         CreateDirectoryA(argv[2], nullptr);
-        if (!MakeJpeg(jpeg)) {
+        if (!MakePhotoJpeg(jpeg, kWidth, kHeight)) {
             std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
             return 1;
         }

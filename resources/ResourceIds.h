@@ -11,3 +11,5 @@
 #define IDC_MATCH_SIZE 32
 #define IDC_TEMPORARY 33
 #define IDC_BITMAP_ONLY 34
+#define IDC_AT_LEAST_SIZE 35
+#define IDC_FIT 36

@@ -2,6 +2,7 @@
 
 #include "app/ChangeRun.h"
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
 #include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
@@ -30,6 +31,9 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
+
+// The choices of the fit box, in the order of the `fit` values 0, 1 and 2.
+const char* const kFitChoices[] = {"なし", "画面全体に拡大", "画面に収める"};
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
@@ -78,7 +82,9 @@ int ReadBack(HWND dialog)
         !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
         return 0;
     }
-    g_option.size = IsChecked(dialog, IDC_MATCH_SIZE);
+    g_option.size = IsChecked(dialog, IDC_MATCH_SIZE) ? (IsChecked(dialog, IDC_AT_LEAST_SIZE) ? 2 : 1) : 0;
+    const LRESULT fit = SendDlgItemMessageA(dialog, IDC_FIT, CB_GETCURSEL, 0, 0);
+    g_option.fit = fit == CB_ERR ? 0 : static_cast<int>(fit);
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
     return 1;
@@ -101,7 +107,13 @@ void InitDialog(HWND dialog)
     ReadOption(&g_option, g_iniPath);
     SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
-    CheckDlgButton(dialog, IDC_MATCH_SIZE, static_cast<UINT>(g_option.size));
+    CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_AT_LEAST_SIZE, g_option.size == 2 ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), g_option.size != 0);
+    for (const char* choice : kFitChoices) {
+        SendDlgItemMessageA(dialog, IDC_FIT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
+    }
+    SendDlgItemMessageA(dialog, IDC_FIT, CB_SETCURSEL, static_cast<WPARAM>(FitModeOf(g_option.fit)), 0);
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
 }
@@ -209,6 +221,10 @@ void BrowsePlugin(HWND dialog)
 void Toggle(HWND dialog, int id)
 {
     CheckDlgButton(dialog, id, IsDlgButtonChecked(dialog, id) == 0 ? BST_CHECKED : BST_UNCHECKED);
+    // "Larger pictures too" widens the size filter: without it, it means nothing.
+    if (id == IDC_MATCH_SIZE) {
+        EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), IsChecked(dialog, IDC_MATCH_SIZE));
+    }
 }
 
 void Command(HWND dialog, int id)
@@ -231,6 +247,8 @@ void Command(HWND dialog, int id)
         break;
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
+        break;
+    case IDC_FIT:
         break;
     default:
         Toggle(dialog, id);

@@ -33,6 +33,9 @@ inline constexpr ExpectedControl kControls[] = {
     {IDC_FORMATS, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 69, 136, 70, 16, "現在対応している形式"},
     {IDOK, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 169, 136, 38, 16, "保存する"},
     {IDCANCEL, "Button", kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 210, 136, 38, 16, "閉じる"},
+    {IDC_AT_LEAST_SIZE, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 11, 160, 177, 10, "画面より大きい画像も使う"},
+    {-1, "Static", kShown | SS_LEFT | WS_GROUP, 11, 177, 40, 8, "拡大縮小"},
+    {IDC_FIT, "ComboBox", kShown | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 55, 175, 90, 60, ""},
 };
 
 constexpr char kDialogCaption[] = "Velmora - Ver1.01";

@@ -149,6 +149,66 @@ TEST(OptionDialog, SaveWritesTheFileAndCloses)
     EXPECT_EQ(ReadBytes(program.IniPath()), expected);
 }
 
+// The larger-pictures box widens the size box and means nothing without it;
+// the fit box shows and saves `fit`, an unknown value as なし.
+TEST(OptionDialog, SizeAndFitControls)
+{
+    InstalledProgram program("sizefit");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\a\r\nsize=2\r\nfit=1\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_TRUE(settings.Checked(IDC_MATCH_SIZE));
+        EXPECT_TRUE(settings.Checked(IDC_AT_LEAST_SIZE));
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_AT_LEAST_SIZE)));
+        HWND fit = settings.Item(IDC_FIT);
+        ASSERT_EQ(SendMessageA(fit, CB_GETCOUNT, 0, 0), 3);
+        const char* const choices[] = {"なし", "画面全体に拡大", "画面に収める"};
+        // Read in wide form: across processes the narrow message is not converted.
+        for (int i = 0; i < 3; ++i) {
+            wchar_t text[64] = {};
+            ASSERT_LT(SendMessageW(fit, CB_GETLBTEXTLEN, i, 0), 64);
+            SendMessageW(fit, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            EXPECT_TRUE(Widen(choices[i]) == text) << i;
+        }
+        EXPECT_EQ(SendMessageA(fit, CB_GETCURSEL, 0, 0), 1);
+
+        Click(settings.dialog, IDC_MATCH_SIZE);
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_AT_LEAST_SIZE)));
+        SendMessageA(fit, CB_SETCURSEL, 2, 0);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    std::string saved = ReadBytes(program.IniPath());
+    EXPECT_NE(saved.find("size=0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("fit=2\r\n"), std::string::npos) << saved;
+
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\a\r\nsize=0\r\nfit=7\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_AT_LEAST_SIZE)));
+        EXPECT_EQ(SendMessageA(settings.Item(IDC_FIT), CB_GETCURSEL, 0, 0), 0);
+        Click(settings.dialog, IDC_MATCH_SIZE);
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_AT_LEAST_SIZE)));
+        EXPECT_FALSE(settings.Checked(IDC_AT_LEAST_SIZE));
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    saved = ReadBytes(program.IniPath());
+    EXPECT_NE(saved.find("size=1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("fit=0\r\n"), std::string::npos) << saved;
+
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        Click(settings.dialog, IDC_AT_LEAST_SIZE);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    EXPECT_NE(ReadBytes(program.IniPath()).find("size=2\r\n"), std::string::npos);
+}
+
 TEST(OptionDialog, EveryOtherWayOutLeavesTheFileAsItWas)
 {
     const std::string file = "[OPTION]\r\ndir=C:\\pictures\r\nplugin=\r\nsize=0\r\nsave=1\r\nbitmapOnly=0\r\n";

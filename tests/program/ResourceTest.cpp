@@ -106,7 +106,7 @@ private:
 // A predefined class as the template names it: by its ordinal or by name.
 std::wstring ClassName(const std::wstring& inTemplate)
 {
-    const wchar_t* const ordinals[][2] = {{L"#128", L"BUTTON"}, {L"#129", L"EDIT"}, {L"#130", L"STATIC"}};
+    const wchar_t* const ordinals[][2] = {{L"#128", L"BUTTON"}, {L"#129", L"EDIT"}, {L"#130", L"STATIC"}, {L"#133", L"COMBOBOX"}};
     std::wstring name = inTemplate;
     for (wchar_t& c : name) {
         c = towupper(c);
@@ -139,7 +139,7 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     in.Short();
     in.Short();
     EXPECT_EQ(in.Short(), 255);
-    EXPECT_EQ(in.Short(), 160);
+    EXPECT_EQ(in.Short(), 194);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));
