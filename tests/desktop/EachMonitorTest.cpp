@@ -105,6 +105,7 @@ struct MonitorTree {
         option.save = save;
         option.fit = fit;
         option.eachMonitor = eachMonitor;
+        option.noRepeat = 1;
         return option;
     }
 
@@ -240,8 +241,8 @@ SetCall Parse(const std::string& call)
 }  // namespace
 
 // Layout "three". With the size filter each monitor gets a picture of its
-// own size, upright and in its place, through the stitched bitmap; the next
-// run changes every monitor.
+// own size, upright and in its place, through the stitched bitmap; every
+// next run changes every monitor, across the end of the shared round.
 TEST(ThreeMonitors, ExactSizesEachMonitorItsOwnAndTheNextRunChangesEvery)
 {
     ExpectLayout({kPrimary, kPortrait, kAbove});
@@ -249,8 +250,8 @@ TEST(ThreeMonitors, ExactSizesEachMonitorItsOwnAndTheNextRunChangesEvery)
     MakeTwoForEach(tree);
     const std::vector<COLORREF> fills = {kWideA, kWideB, kTallA, kTallB, kAboveA, kAboveB};
     COLORREF before[3] = {};
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
         EXPECT_TRUE(tree.Run(tree.Options(1)).empty());
         EXPECT_EQ(CurrentWallpaper(), tree.stitched);
         const StitchedBitmap bitmap = ReadStitched(tree.stitched);
@@ -340,7 +341,9 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     EXPECT_TRUE(tree.Run(tree.Options(1, 0, 0, 0)).empty());
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
-    EXPECT_TRUE(ListDirectory(tree.data).empty());
+    for (const std::string& name : ListDirectory(tree.data)) {
+        EXPECT_EQ(name.compare(0, 6, "round-"), 0) << name << " written";
+    }
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
 }
 
