@@ -42,8 +42,8 @@ SIZE SizeOf(const RECT& rect)
 bool Suits(int index, const RECT& place, int sizeSetting)
 {
     const SIZE picture = GetWallpaperSizeAt(index);
-    return SizeSuitsScreen(picture.cx, picture.cy, place.right - place.left, place.bottom - place.top, sizeSetting) !=
-           0;
+    const SIZE screen = SizeOf(place);
+    return SizeSuitsScreen(picture.cx, picture.cy, screen.cx, screen.cy, sizeSetting) != 0;
 }
 
 struct Eligibility {
@@ -149,9 +149,14 @@ bool ShowThroughClass(std::vector<MonitorChoice>* choices, const char* dataDir)
         char output[kPathBufferSize];
         char file[kPathBufferSize];
         const SIZE size = SizeOf(choice.place);
-        if (!choice.chosen || !PlaceFileName(dataDir, choice.place, output) ||
+        if (!choice.chosen) {
+            continue;
+        }
+        if (!PlaceFileName(dataDir, choice.place, output) ||
             PrepareMonitorPicture(choice.picture, choice.plugin, size.cx, size.cy, choice.mode, choice.background,
                                   output, file) == 0) {
+            // It keeps what it shows, on either way.
+            choice.chosen = false;
             continue;
         }
         shown[i] = file;

@@ -9,15 +9,14 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "app/DecodedPicture.h"
 #include "app/MonitorRun.h"
 #include "app/WallpaperList.h"
 #include "bench/PhotoJpeg.h"
+#include "bench/SelfChild.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 
@@ -29,6 +28,9 @@ constexpr int kHeight = 2160;
 constexpr int kMonitors = 3;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr double kGoal = 1.2;
+// What a child writes, in this order.
+constexpr int kPeak = 0;
+constexpr int kBefore = 1;
 
 std::string PicturePath(const std::string& work, int i)
 {
@@ -87,61 +89,6 @@ int Child(const std::string& what, const std::string& pluginDir, const std::stri
     return 0;
 }
 
-struct Figures {
-    double peak;
-    double before;
-};
-
-bool RunChild(const std::string& arguments, const std::string& result, Figures* figures)
-{
-    char self[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return false;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    FILE* file = std::fopen(result.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
-    unsigned long peak = 0;
-    unsigned long before = 0;
-    const bool read = std::fscanf(file, "%lu %lu", &peak, &before) == 2;
-    std::fclose(file);
-    DeleteFileA(result.c_str());
-    figures->peak = static_cast<double>(peak);
-    figures->before = static_cast<double>(before);
-    return code == 0 && read;
-}
-
-// The medians of kRepeats runs.
-bool Measure(const std::string& arguments, const std::string& result, Figures* median)
-{
-    std::vector<double> peaks;
-    std::vector<double> befores;
-    for (int i = 0; i < kRepeats; ++i) {
-        Figures figures = {};
-        if (!RunChild(arguments, result, &figures)) {
-            return false;
-        }
-        peaks.push_back(figures.peak);
-        befores.push_back(figures.before);
-    }
-    std::sort(peaks.begin(), peaks.end());
-    std::sort(befores.begin(), befores.end());
-    median->peak = peaks[kRepeats / 2];
-    median->before = befores[kRepeats / 2];
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,20 +112,21 @@ int main(int argc, char** argv)
     }
     const std::string result = work + "\\result.txt";
     const std::string tail = " \"" + pluginDir + "\" \"" + work + "\" \"" + result + "\"";
-    Figures decode = {};
-    Figures stitched = {};
-    if (!Measure("--child decode" + tail, result, &decode) || !Measure("--child stitch" + tail, result, &stitched)) {
+    double decode[2];
+    double stitched[2];
+    if (!MedianOfChildren("--child decode" + tail, result, kRepeats, decode) ||
+        !MedianOfChildren("--child stitch" + tail, result, kRepeats, stitched)) {
         std::fprintf(stderr, "a measurement failed\n");
         return 1;
     }
-    const double ratio = stitched.peak / decode.peak;
-    const double added = (stitched.peak - stitched.before) / (decode.peak - decode.before);
+    const double ratio = stitched[kPeak] / decode[kPeak];
+    const double added = (stitched[kPeak] - stitched[kBefore]) / (decode[kPeak] - decode[kBefore]);
     std::printf("stitched bitmap of three %d x %d monitors (%d x %d) against decoding one %d x %d JPEG\n", kWidth,
                 kHeight, kMonitors * kWidth, kHeight, kWidth, kHeight);
-    std::printf("  decode one picture   peak working set %7.1f MiB (%.1f MiB above the start)\n", decode.peak / kMiB,
-                (decode.peak - decode.before) / kMiB);
+    std::printf("  decode one picture   peak working set %7.1f MiB (%.1f MiB above the start)\n", decode[kPeak] / kMiB,
+                (decode[kPeak] - decode[kBefore]) / kMiB);
     std::printf("  stitched run         peak working set %7.1f MiB (%.1f MiB above the start)\n",
-                stitched.peak / kMiB, (stitched.peak - stitched.before) / kMiB);
+                stitched[kPeak] / kMiB, (stitched[kPeak] - stitched[kBefore]) / kMiB);
     std::printf("  ratio                %.2f x (%s, goal <= %.1f x); above the start %.2f x\n", ratio,
                 ratio <= kGoal ? "within" : "OVER", kGoal, added);
     return ratio <= kGoal ? 0 : 1;

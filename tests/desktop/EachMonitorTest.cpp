@@ -13,6 +13,7 @@
 #include "app/MonitorMemory.h"
 #include "desktop/MonitorLayout.h"
 #include "tests/app/Pictures.h"
+#include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
@@ -39,34 +40,12 @@ LONG Height(const RECT& r)
     return r.bottom - r.top;
 }
 
-const char kDesktopKey[] = "Control Panel\\Desktop";
-
-std::string DesktopValue(const char* name)
-{
-    char value[64] = {};
-    DWORD size = sizeof value - 1;
-    if (RegGetValueA(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
-        return "(none)";
-    }
-    return value;
-}
-
-void SetDesktopValue(const char* name, const char* value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), lstrlenA(value) + 1);
-    RegCloseKey(key);
-}
-
 // A picture tree, the shipped decoder and a data folder, with the user's
 // wallpaper and style put back afterwards.
 struct MonitorTree {
     WallpaperKeeper keeper{CurrentWallpaper()};
     std::string storedBefore = StoredWallpaper();
-    std::string tile = DesktopValue("TileWallpaper");
-    std::string style = DesktopValue("WallpaperStyle");
+    StyleKeeper styleKeeper;
     TempDir dir{"monitors"};
     std::string pictures = dir / "pictures";
     std::string plugins = dir / "plugins";
@@ -83,12 +62,6 @@ struct MonitorTree {
         SetDesktopValue("WallpaperStyle", "10");
         ShowWallpaper("C:\\before.bmp");
     }
-    ~MonitorTree()
-    {
-        SetDesktopValue("TileWallpaper", tile.c_str());
-        SetDesktopValue("WallpaperStyle", style.c_str());
-    }
-
     std::string Marked(const std::string& name, const RECT& place, COLORREF fill)
     {
         const std::string path = pictures + "\\" + name;

@@ -6,6 +6,7 @@
 
 #include "desktop/StitchedWallpaper.h"
 #include "tests/app/Pictures.h"
+#include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
 #include "tests/support/TestFiles.h"
 
@@ -155,51 +156,6 @@ TEST(StitchedWallpaper, ABitmapThatCannotBeWrittenLeavesTheTargetAsItWas)
     EXPECT_EQ(ReadBytes(target), "before");
 }
 
-namespace {
-
-const char kDesktopKey[] = "Control Panel\\Desktop";
-
-// A string value under HKCU\Control Panel\Desktop, or "(none)".
-std::string DesktopValue(const char* name)
-{
-    char value[64] = {};
-    DWORD size = sizeof value - 1;
-    if (RegGetValueA(HKEY_CURRENT_USER, kDesktopKey, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
-        return "(none)";
-    }
-    return value;
-}
-
-void SetDesktopValue(const char* name, const char* value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    if (value == nullptr) {
-        RegDeleteValueA(key, name);
-    } else {
-        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), lstrlenA(value) + 1);
-    }
-    RegCloseKey(key);
-}
-
-// Puts the style values back as they were, since every program in the
-// prefix shares them.
-class StyleKeeper {
-public:
-    StyleKeeper() : tile_(DesktopValue("TileWallpaper")), style_(DesktopValue("WallpaperStyle")) {}
-    ~StyleKeeper()
-    {
-        SetDesktopValue("TileWallpaper", tile_ == "(none)" ? nullptr : tile_.c_str());
-        SetDesktopValue("WallpaperStyle", style_ == "(none)" ? nullptr : style_.c_str());
-    }
-
-private:
-    std::string tile_;
-    std::string style_;
-};
-
-}  // namespace
 
 // The tile style is what a stitched bitmap needs; for this logon only the
 // user's own values, or their absence, are back afterwards.
