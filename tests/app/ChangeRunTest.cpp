@@ -535,6 +535,19 @@ std::vector<std::string> Names(const std::vector<std::string>& from, size_t begi
     return names;
 }
 
+// `count` runs in a row: what each set. No run sets what the one before set.
+std::vector<std::string> Runs(RoundTree& tree, int count, int noRepeat = 1)
+{
+    std::vector<std::string> shown;
+    for (int run = 0; run < count; ++run) {
+        shown.push_back(tree.Run(noRepeat));
+        if (run > 0) {
+            EXPECT_NE(shown[run], shown[run - 1]) << "twice in a row at run " << run;
+        }
+    }
+    return shown;
+}
+
 void Erase(std::vector<std::string>& names, const std::string& name)
 {
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
@@ -546,15 +559,9 @@ TEST_F(ChangeRun, SixteenRunsOverEightPicturesAreTwoRounds)
 {
     RoundTree tree("rounds", 5, 3);
     ShowWallpaper(kBefore);
-    std::vector<std::string> shown;
-    for (int run = 0; run < 16; ++run) {
-        shown.push_back(tree.Run());
-        if (run > 0) {
-            EXPECT_NE(shown[run], shown[run - 1]) << "twice in a row at run " << run;
-        }
-    }
-    const std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp", "b4.bmp",
-                                       "p0.png", "p1.png", "p2.png"};
+    const std::vector<std::string> shown = Runs(tree, 16);
+    const std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp",
+                                          "b4.bmp", "p0.png", "p1.png", "p2.png"};
     EXPECT_EQ(Names(shown, 0, 8), all);
     EXPECT_EQ(Names(shown, 8, 16), all);
 }
@@ -563,22 +570,14 @@ TEST_F(ChangeRun, WithoutRoundsAConvertedPictureStillNeverComesTwiceInARow)
 {
     RoundTree tree("norounds", 0, 2);
     ShowWallpaper(kBefore);
-    std::string previous = tree.Run(0);
-    for (int run = 1; run < 8; ++run) {
-        const std::string now = tree.Run(0);
-        EXPECT_NE(now, previous) << run;
-        previous = now;
-    }
+    Runs(tree, 8, 0);
 }
 
 TEST_F(ChangeRun, PicturesAddedInARoundJoinItAndRemovedOnesLeaveIt)
 {
     RoundTree tree("changing", 6, 0);
     ShowWallpaper(kBefore);
-    std::vector<std::string> shown;
-    for (int run = 0; run < 3; ++run) {
-        shown.push_back(tree.Run());
-    }
+    const std::vector<std::string> shown = Runs(tree, 3);
     std::vector<std::string> left = {"b0.bmp", "b1.bmp", "b2.bmp", "b3.bmp", "b4.bmp", "b5.bmp"};
     for (const std::string& name : shown) {
         Erase(left, name);
@@ -591,10 +590,7 @@ TEST_F(ChangeRun, PicturesAddedInARoundJoinItAndRemovedOnesLeaveIt)
     tree.AddBitmap("new2.bmp");
     left.insert(left.end(), {"new1.bmp", "new2.bmp"});
     std::sort(left.begin(), left.end());
-    std::vector<std::string> rest;
-    for (size_t run = 0; run < left.size(); ++run) {
-        rest.push_back(tree.Run());
-    }
+    const std::vector<std::string> rest = Runs(tree, static_cast<int>(left.size()));
     EXPECT_EQ(Names(rest, 0, rest.size()), left);
     // Then a new round, of the pictures as they are now.
     EXPECT_NE(tree.Run(), rest.back());
