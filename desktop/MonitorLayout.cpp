@@ -1,6 +1,7 @@
 #include "desktop/MonitorLayout.h"
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -12,13 +13,18 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context)
     if (!GetMonitorInfoA(monitor, &info)) {
         return TRUE;
     }
-    for (const RECT& place : layout->places) {
-        if (SameRect(place, info.rcMonitor)) {
+    const bool primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+    for (size_t i = 0; i < layout->places.size(); ++i) {
+        if (SameRect(layout->places[i], info.rcMonitor)) {
+            // A mirror of the primary found first: its place is the primary's.
+            if (primary) {
+                std::swap(layout->places[i], layout->places.front());
+            }
             return TRUE;
         }
     }
     try {
-        if ((info.dwFlags & MONITORINFOF_PRIMARY) != 0) {
+        if (primary) {
             layout->places.insert(layout->places.begin(), info.rcMonitor);
         } else {
             layout->places.push_back(info.rcMonitor);

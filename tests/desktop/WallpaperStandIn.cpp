@@ -143,6 +143,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMonitorDevicePathAt(UINT monitorIndex, LPWSTR* monitorID) override
     {
         *monitorID = nullptr;
+        Log("GetMonitorDevicePathAt " + std::to_string(monitorIndex));
         if (monitorIndex >= Monitors().size()) {
             return E_INVALIDARG;
         }
@@ -164,6 +165,7 @@ public:
     {
         const std::vector<RECT> monitors = Monitors();
         const int index = IndexOf(monitorID, monitors.size());
+        Log("GetMonitorRECT " + std::to_string(index));
         if (index < 0) {
             return E_INVALIDARG;
         }
