@@ -69,16 +69,17 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         }
         const char* chosen = GetWallpaperAt(index);
         CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
-        char file[kPathBufferSize];
+        char target[kPathBufferSize];
         // Where convert.bmp cannot be named, every write fails: only bitmaps
         // that need nothing are set.
+        const char* output = canConvert ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
-                                  canConvert ? converted : "", file) == 0) {
+                                  output, target) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;
         }
-        SetWallpaper(file, option->save);
+        SetWallpaper(target, option->save);
         SetRoundLastPicture(index);
         break;
     }

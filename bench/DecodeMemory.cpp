@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/PhotoJpeg.h"
+#include "bench/ShippedPlugin.h"
 #include "susie/SusieApi.h"
 
 namespace {
@@ -62,7 +63,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: decode-memory BUILD_DIR WORK_DIR\n");
         return 2;
     }
-    const std::string plugin = std::string(argv[1]) + "\\plugins\\stbimage.spi";
     const std::string jpeg = std::string(argv[2]) + "\\photo-8000x6000.jpg";
     if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES) {
         CreateDirectoryA(argv[2], nullptr);
@@ -71,13 +71,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    HMODULE module = LoadLibraryA(plugin.c_str());
-    SusieGetPicture getPicture =
-        module != nullptr ? reinterpret_cast<SusieGetPicture>(
-                                reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")))
-                          : nullptr;
+    HMODULE module = nullptr;
+    const SusieGetPicture getPicture = LoadShippedGetPicture(argv[1], "stbimage", &module);
     if (getPicture == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", plugin.c_str());
         return 1;
     }
 

@@ -70,7 +70,10 @@ int FindOptionFile(const char* moduleDir, char* out)
     if (!MakeOptionPath(moduleDir, besideProgram)) {
         return 0;
     }
-    if (GetFileAttributesA(besideProgram) != INVALID_FILE_ATTRIBUTES) {
+    const bool beside = GetFileAttributesA(besideProgram) != INVALID_FILE_ATTRIBUTES;
+    // A folder that can be written is where the dialog saves, so its file is
+    // the newest; one that cannot had its settings saved per user.
+    if (beside && CanWriteFolder(moduleDir)) {
         lstrcpyA(out, besideProgram);
         return 1;
     }
@@ -79,6 +82,10 @@ int FindOptionFile(const char* moduleDir, char* out)
     if (GetUserDataFolder(userFolder, 0) && MakeOptionPath(userFolder, userFile) &&
         GetFileAttributesA(userFile) != INVALID_FILE_ATTRIBUTES) {
         lstrcpyA(out, userFile);
+        return 1;
+    }
+    if (beside) {
+        lstrcpyA(out, besideProgram);
         return 1;
     }
     return 0;

@@ -22,8 +22,10 @@ int CanWriteFolder(const char* dir);
 int FindDataFolder(const char* moduleDir, char* out);
 
 // The option file to read: option.ini beside the executable when it exists
-// there (a directory of that name counts), else the per-user one when that
-// exists. Writes its path into `out` (a path buffer) and returns 1; returns
+// there (a directory of that name counts) and that folder can be written;
+// else the per-user one when that exists, since that is where the settings
+// of a program in a read-only folder are saved; else the one beside the
+// executable when it exists. Writes its path into `out` (a path buffer) and returns 1; returns
 // 0 and leaves `out` untouched when neither exists (the first start) or the
 // path beside the executable would exceed 260 characters.
 int FindOptionFile(const char* moduleDir, char* out);

@@ -44,7 +44,8 @@ int TiffOrientation(PictureReader read, void* source, size_t tiff, size_t size)
     for (unsigned i = 0; i < entries; ++i) {
         const size_t at = directory + 2 + kEntryBytes * i;
         BYTE entry[kEntryBytes];
-        if (at > size - kEntryBytes || read(source, tiff + at, entry, kEntryBytes) != kEntryBytes) {
+        // `size` may be below one entry: compared so, nothing wraps.
+        if (at + kEntryBytes > size || read(source, tiff + at, entry, kEntryBytes) != kEntryBytes) {
             return 0;
         }
         if (Read16(entry, bigEndian) == kOrientationTag) {

@@ -115,6 +115,11 @@ int CheckPictureSize(const PictureShape& shape)
 {
     const unsigned long long width = static_cast<unsigned long long>(shape.width);
     const unsigned long long height = static_cast<unsigned long long>(shape.height);
+    // Sides below 2^31 multiply without wrapping; bounding their product
+    // keeps every sum below far from wrapping too.
+    if (width * height >= kUsableAddressSpace) {
+        return kOutOfMemory;
+    }
     // Counted at four channels, as transparency may add one in decoding; a
     // 16-bit picture is cut to 8 bits in a second buffer beside the first.
     const unsigned long long decoded = width * height * 4 * (shape.sixteenBit ? 3 : 1);

@@ -36,9 +36,16 @@ PictureInput::PictureInput(LPCSTR source, LONG lengthOrOffset, UINT flags)
         return;
     }
     offset_ = lengthOrOffset;
-    if (std::fseek(file_, offset_, SEEK_SET) == 0) {
-        status_ = kSuccess;
+    if (std::fseek(file_, 0, SEEK_END) != 0) {
+        return;
     }
+    // -1 for a file of 2 GiB or more, which no picture read here fills.
+    const long size = std::ftell(file_);
+    if (size < 0 || std::fseek(file_, offset_, SEEK_SET) != 0) {
+        return;
+    }
+    length_ = size > offset_ ? static_cast<size_t>(size - offset_) : 0;
+    status_ = kSuccess;
 }
 
 PictureInput::~PictureInput()
@@ -50,22 +57,19 @@ PictureInput::~PictureInput()
 
 size_t PictureInput::ReadAt(size_t position, void* out, size_t size) const
 {
-    if (status_ != kSuccess) {
+    if (status_ != kSuccess || position >= length_) {
         return 0;
     }
+    const size_t count = size < length_ - position ? size : length_ - position;
     if (file_ == nullptr) {
-        if (position >= length_) {
-            return 0;
-        }
-        const size_t count = size < length_ - position ? size : length_ - position;
         std::memcpy(out, bytes_ + position, count);
         return count;
     }
-    const unsigned long long at = static_cast<unsigned long long>(offset_) + position;
-    if (at > 0x7FFFFFFFull || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0) {
+    // Within the file, which is smaller than 2 GiB.
+    if (std::fseek(file_, static_cast<long>(offset_ + position), SEEK_SET) != 0) {
         return 0;
     }
-    return std::fread(out, 1, size, file_);
+    return std::fread(out, 1, count, file_);
 }
 
 FILE* PictureInput::RewoundFile() const

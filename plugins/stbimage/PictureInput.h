@@ -17,8 +17,8 @@ public:
     PictureInput& operator=(const PictureInput&) = delete;
 
     // 0 when the picture can be read; kNotImplemented for another input
-    // type, kReadError for a file that does not open or seek, or a null
-    // buffer or negative length.
+    // type, kReadError for a file that does not open or seek or is 2 GiB or
+    // larger, or a null buffer or negative length.
     int Status() const { return status_; }
 
     // Copies up to `size` bytes from `position` (counted from the picture's
@@ -31,6 +31,7 @@ public:
 
     // The buffer of memory input; null for file input.
     const BYTE* Bytes() const { return bytes_; }
+    // The bytes from the picture's start to the end of the buffer or file.
     size_t Length() const { return length_; }
 
 private:

@@ -44,17 +44,73 @@ int FailureCode()
     return kBrokenData;
 }
 
-// A reading context over the picture, from its start.
-bool StartContext(const PictureInput& input, stbi__context* context)
+// stb_image's reads of one picture. Past the end of its input stb_image
+// hands its readers zeros, and some (GIF, TGA, PSD) make a picture of them;
+// these reads notice a reader asking for bytes that are not there, so that
+// a file cut short fails whatever its format.
+struct BoundedSource {
+    const PictureInput* input;
+    FILE* file;  // positioned at `position`; null for memory input
+    size_t position;
+    const stbi__context* context;
+    bool pastEnd;
+};
+
+int ReadSource(void* user, char* data, int size)
 {
-    if (FILE* file = input.RewoundFile()) {
-        stbi__start_file(context, file);
-        return true;
+    BoundedSource* source = static_cast<BoundedSource*>(user);
+    const size_t wanted = size > 0 ? static_cast<size_t>(size) : 0;
+    const size_t length = source->input->Length();
+    const size_t left = source->pastEnd || source->position >= length ? 0 : length - source->position;
+    size_t count = wanted < left ? wanted : left;
+    if (source->file != nullptr) {
+        count = std::fread(data, 1, count, source->file);
+    } else {
+        std::memcpy(data, source->input->Bytes() + source->position, count);
     }
-    if (input.Bytes() == nullptr) {
+    source->position += count;
+    // stb_image fills its own buffer with as much as there is, and asks
+    // again only when it needs a byte more; every other read it needs whole.
+    const bool refill = data == reinterpret_cast<const char*>(source->context->buffer_start);
+    if (count < wanted && (!refill || count == 0)) {
+        source->pastEnd = true;
+    }
+    return static_cast<int>(count);
+}
+
+void SkipSource(void* user, int count)
+{
+    BoundedSource* source = static_cast<BoundedSource*>(user);
+    // stb_image passes no negative count here.
+    const size_t skip = count > 0 ? static_cast<size_t>(count) : 0;
+    if (source->pastEnd || skip > source->input->Length() - source->position) {
+        source->pastEnd = true;
+        return;
+    }
+    if (source->file != nullptr && std::fseek(source->file, static_cast<long>(skip), SEEK_CUR) != 0) {
+        source->pastEnd = true;
+        return;
+    }
+    source->position += skip;
+}
+
+int SourceAtEnd(void* user)
+{
+    const BoundedSource* source = static_cast<const BoundedSource*>(user);
+    return source->pastEnd || source->position >= source->input->Length() ? 1 : 0;
+}
+
+// A reading context over the picture, from its start; false when the
+// picture cannot be read.
+bool StartContext(const PictureInput& input, BoundedSource* source, stbi__context* context)
+{
+    *source = {&input, input.RewoundFile(), 0, context, false};
+    if (source->file == nullptr && input.Bytes() == nullptr) {
         return false;
     }
-    stbi__start_mem(context, input.Bytes(), static_cast<int>(input.Length()));
+    // Copied into the context.
+    stbi_io_callbacks reads = {ReadSource, SkipSource, SourceAtEnd};
+    stbi__start_callbacks(context, &reads, source);
     return true;
 }
 
@@ -83,26 +139,35 @@ int FormatInfo(stbi__context* context, PictureFormat format, int* width, int* he
 int ReadShape(const PictureInput& input, PictureFormat format, PictureShape* shape)
 {
     stbi__context context;
+    BoundedSource source;
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!StartContext(input, &context)) {
+    if (!StartContext(input, &source, &context)) {
         return kReadError;
     }
     // The reason, a plain global, may still be an earlier call's.
     stbi__g_failure_reason = nullptr;
-    if (!FormatInfo(&context, format, &width, &height, &channels)) {
+    const int known = FormatInfo(&context, format, &width, &height, &channels);
+    if (source.pastEnd) {
+        return kBrokenData;
+    }
+    if (!known) {
         return FailureCode();
     }
     bool sixteenBit = false;
     if (format == PictureFormat::kPng || format == PictureFormat::kPsd) {
-        if (!StartContext(input, &context)) {
+        if (!StartContext(input, &source, &context)) {
             return kReadError;
         }
         sixteenBit = format == PictureFormat::kPng ? stbi__png_is16(&context) : stbi__psd_is16(&context);
     }
     if (width <= 0 || height <= 0 || channels < 1 || channels > 4) {
         return kBrokenData;
+    }
+    // PSD's header reader alone takes any size; its decoder does not.
+    if (width > STBI_MAX_DIMENSIONS || height > STBI_MAX_DIMENSIONS) {
+        return kOutOfMemory;
     }
     *shape = {width, height, channels, sixteenBit};
     return kSuccess;
@@ -114,21 +179,18 @@ int Decode(const PictureInput& input, PictureShape* shape, BYTE** pixels)
     int width = 0;
     int height = 0;
     int channels = 0;
-    stbi_uc* decoded = nullptr;
-    stbi__g_failure_reason = nullptr;
-    if (FILE* file = input.RewoundFile()) {
-        decoded = stbi_load_from_file(file, &width, &height, &channels, 0);
-    } else if (input.Bytes() != nullptr) {
-        decoded = stbi_load_from_memory(input.Bytes(), static_cast<int>(input.Length()), &width, &height,
-                                        &channels, 0);
-    } else {
+    stbi__context context;
+    BoundedSource source;
+    if (!StartContext(input, &source, &context)) {
         return kReadError;
     }
+    stbi__g_failure_reason = nullptr;
+    stbi_uc* decoded = stbi__load_and_postprocess_8bit(&context, &width, &height, &channels, 0);
     if (decoded == nullptr) {
-        return FailureCode();
+        return source.pastEnd ? kBrokenData : FailureCode();
     }
     // The size was checked against the limits before decoding.
-    if (width != shape->width || height != shape->height || channels < 1 || channels > 4) {
+    if (source.pastEnd || width != shape->width || height != shape->height || channels < 1 || channels > 4) {
         stbi_image_free(decoded);
         return kBrokenData;
     }

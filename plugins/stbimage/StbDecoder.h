@@ -14,8 +14,9 @@ struct PictureShape {
 };
 
 // Reads the stored size and channels from the header of a picture in
-// `format` (not kNone). Returns 0, or the result code of stb_image's
-// failure with *shape unchanged.
+// `format` (not kNone). Returns 0, or with *shape unchanged the result code
+// of stb_image's failure, kBrokenData for a header cut short, or
+// kOutOfMemory for a side longer than stb_image decodes (2^24).
 int ReadShape(const PictureInput& input, PictureFormat format, PictureShape* shape);
 
 // Decodes the picture, top-down, 8 bits per channel, and sets

@@ -83,24 +83,24 @@ int CopyRows(IWICBitmapSource* source, int orientation, const DibLayout& layout,
 
 }  // namespace
 
-bool PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, DibLayout* layout)
+int PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, DibLayout* layout)
 {
     UINT width = 0;
     UINT height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0) {
-        return false;
+        return kBrokenData;
     }
     const WORD bitCount = HasTransparency(factory, frame) ? 32 : 24;
     // The upright DIB, either way round, must fit; so must one converted row.
     if (width > kLargestBlock / 4 || height > kLargestBlock / 4 || RowBytes(width, bitCount) * height > kLargestBlock ||
         RowBytes(height, bitCount) * width > kLargestBlock) {
-        return false;
+        return kOutOfMemory;
     }
     const bool swaps = SwapsAxes(orientation);
     layout->width = static_cast<LONG>(swaps ? height : width);
     layout->height = static_cast<LONG>(swaps ? width : height);
     layout->bitCount = bitCount;
-    return true;
+    return kSuccess;
 }
 
 int WriteDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, const DibLayout& layout,

@@ -12,9 +12,10 @@ struct DibLayout {
     WORD bitCount;  // 32 for pictures with transparency, else 24
 };
 
-// The layout for a stored frame of `width` x `height`; false when the
-// sizes or the DIB would not fit 32-bit arithmetic.
-bool PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, DibLayout* layout);
+// The layout for the frame: 0, kBrokenData for a frame without pixels, or
+// kOutOfMemory when the sizes or the DIB would not fit 32-bit arithmetic;
+// *layout is set only on success.
+int PlanDib(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, int orientation, DibLayout* layout);
 
 // Converts the frame to the layout's BGR format, turned upright, into two
 // new local memory objects: a BITMAPINFOHEADER and the rows. Returns 0 and

@@ -84,8 +84,7 @@ int PreparePicture(const WicSession& session, LPCSTR path, LONG offset, UINT fla
         return result;
     }
     picture->orientation = ReadOrientation(opened.frame.get(), opened.container, opened.stream.get());
-    return PlanDib(session.factory(), opened.frame.get(), picture->orientation, &picture->layout) ? kSuccess
-                                                                                                   : kOutOfMemory;
+    return PlanDib(session.factory(), opened.frame.get(), picture->orientation, &picture->layout);
 }
 
 int ReadPictureInfo(LPCSTR path, LONG offset, UINT flags, SusiePictureInfo* info)
@@ -119,6 +118,16 @@ int ReadPicture(LPCSTR path, LONG offset, UINT flags, HLOCAL* infoOut, HLOCAL* p
 }
 
 }  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        ReserveComMark();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ReleaseComMark();
+    }
+    return TRUE;
+}
 
 // Running out of memory is the one exception; it must not leave the DLL.
 

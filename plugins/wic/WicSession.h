@@ -1,6 +1,6 @@
-// COM and the imaging factory for the length of one plug-in call, on the
-// calling thread. Declare it before every COM reference of the call, so that
-// those are released before COM is uninitialised.
+// The imaging factory for one plug-in call, on a thread where COM stays up
+// from the plug-in's first call there on. Declare it before every COM
+// reference of the call, so that those are released before the factory.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,6 @@
 
 struct WicSession {
     WicSession();
-    ~WicSession();
     WicSession(const WicSession&) = delete;
     WicSession& operator=(const WicSession&) = delete;
 
@@ -18,6 +17,11 @@ struct WicSession {
     IWICImagingFactory* factory() const { return factory_.get(); }
 
 private:
-    HRESULT comResult_;
     ComRef<IWICImagingFactory> factory_;
 };
+
+// DllMain's part, which calls nothing of COM's: the per-thread mark of COM
+// kept up, reserved at load and given back at unload. Should no mark be
+// had, each call keeps one more COM reference on its thread.
+void ReserveComMark();
+void ReleaseComMark();

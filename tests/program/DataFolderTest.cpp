@@ -162,6 +162,25 @@ TEST_F(DataFolder, ARunFromAReadOnlyFolderWritesIntoTheUserFolder)
     EXPECT_EQ(ListDirectory(folder), before);
 }
 
+// The dialog of a program in a read-only folder saves per user, so that file
+// wins there over the one the folder came with: else a save would be lost.
+TEST_F(DataFolder, SettingsSavedPerUserWinOverTheReadOnlyFoldersOwn)
+{
+    const std::string folder = ReadOnly("with-options");
+    ASSERT_TRUE(WritesFail(folder)) << "the folder can be written: no test";
+    WriteBytes(folder + "\\pictures\\theirs.bmp", Picture());
+    const std::wstring userW = UserFolderW();
+    MakeDirW(userW);
+    const std::string user = Ansi(userW);
+    MakeDir(user + "\\mine");
+    WriteBytes(user + "\\mine\\mine.bmp", Picture());
+    WriteBytes(user + "\\option.ini", "[OPTION]\r\ndir=" + user + "\\mine\r\nsave=0\r\n");
+
+    RunningProgram run(folder + "\\Velmora.exe");
+    ASSERT_TRUE(EndsQuietly(run));
+    EXPECT_EQ(WallpaperNow(), user + "\\mine\\mine.bmp");
+}
+
 TEST_F(DataFolder, TheFirstStartFromAReadOnlyFolderSavesPerUserAndSaysWhere)
 {
     const std::string folder = ReadOnly("fresh");

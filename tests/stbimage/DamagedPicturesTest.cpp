@@ -1,6 +1,7 @@
-// Cut and oversized pictures: every sample cut at many lengths decodes or
-// fails with a code, reading nothing past its end; pictures too large for a
-// 32-bit address space are refused before anything is allocated.
+// Cut and oversized pictures: every sample cut at many lengths fails with a
+// code, or gives the whole picture when only bytes after it are missing,
+// reading nothing past its end; pictures too large for a 32-bit address
+// space are refused before anything is allocated.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -73,8 +74,14 @@ void CutEverySample(const char* extension)
         if (file.size() < 4 || file.compare(file.size() - 4, 4, extension) != 0) {
             continue;
         }
-        ++samples;
         const std::string bytes = ReadBytes(SamplePath(file));
+        int wholeResult = -2;
+        const Rgb whole = DecodeBytes(bytes, &wholeResult);
+        // Variants the plug-in does not read fail whole, and cut too.
+        if (wholeResult != 0) {
+            continue;
+        }
+        ++samples;
         for (const size_t length : CutLengths(bytes.size())) {
             SCOPED_TRACE(file + " cut to " + std::to_string(length));
             const std::string cut = bytes.substr(0, length);
@@ -83,22 +90,27 @@ void CutEverySample(const char* extension)
 
             SusiePictureInfo record = {};
             const int infoResult = Spi().getPictureInfo(guarded.data(), size, 1, &record);
-            EXPECT_TRUE(infoResult == 0 || IsFailureCode(infoResult)) << infoResult;
+            if (infoResult == 0) {
+                EXPECT_EQ(record.width, whole.width);
+                EXPECT_EQ(record.height, whole.height);
+            } else {
+                EXPECT_TRUE(IsFailureCode(infoResult)) << infoResult;
+            }
             HLOCAL info = nullptr;
             HLOCAL bits = nullptr;
             const int result = Spi().getPicture(guarded.data(), size, 1, &info, &bits, nullptr, 0);
             if (result == 0) {
-                const Rgb shown = TakeDib(info, bits);
+                // Only what follows the picture may be missing, such as a
+                // GIF's later frames: never a part of the picture itself.
+                EXPECT_EQ(MaxDifference(TakeDib(info, bits), whole), 0) << "a partial picture as success";
                 EXPECT_EQ(infoResult, 0);
-                EXPECT_EQ(shown.width, record.width);
-                EXPECT_EQ(shown.height, record.height);
             } else {
                 EXPECT_TRUE(IsFailureCode(result)) << result;
                 EXPECT_EQ(info, nullptr);
                 EXPECT_EQ(bits, nullptr);
             }
             // The file input reads a cut file the same way, now and then.
-            if (length % 41 == 0) {
+            if (length % 41 == 0 || length + 1 == bytes.size()) {
                 const std::string path = dir / ("cut" + std::string(extension));
                 WriteBytes(path, cut);
                 info = nullptr;
@@ -167,6 +179,12 @@ std::string TgaHeader(unsigned width, unsigned height)
     return std::string("\0\0\x02", 3) + std::string(9, '\0') + Le16(width) + Le16(height) + std::string("\x18\0", 2);
 }
 
+int WINAPI CountReports(int, int, LONG data)
+{
+    ++*reinterpret_cast<int*>(data);
+    return 0;
+}
+
 }  // namespace
 
 TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocating)
@@ -194,6 +212,10 @@ TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocati
         {"JPEG 30000 x 30000 grey", JpegHeader(30000, 30000), 0, 30000, 30000, 4},
         {"PSD 30000 x 30000", PsdHeader(30000, 30000), 0, 30000, 30000, 4},
         {"TGA 65535 x 40000", TgaHeader(65535, 40000), 0, 65535, 40000, 4},
+        // PSD's header may claim any size below 2^31; this one's bytes, counted
+        // in 64 bits, come to 96 after wrapping.
+        {"PSD 1277334184 x 2063085124", PsdHeader(1277334184, 2063085124), 4, 0, 0, 4},
+        {"PSD 16777217 x 1", PsdHeader(16777217, 1), 4, 0, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +226,14 @@ TEST(DamagedPictures, PicturesTooLargeForTheAddressSpaceAreRefusedBeforeAllocati
         EXPECT_EQ(record.height, c.height);
         HLOCAL info = nullptr;
         HLOCAL bits = nullptr;
-        EXPECT_EQ(Spi().getPicture(c.bytes.data(), size, 1, &info, &bits, nullptr, 0), c.result);
+        int reports = 0;
+        EXPECT_EQ(Spi().getPicture(c.bytes.data(), size, 1, &info, &bits, CountReports,
+                                   reinterpret_cast<LONG>(&reports)),
+                  c.result);
         EXPECT_EQ(info, nullptr);
         EXPECT_EQ(bits, nullptr);
+        if (c.result == 4) {
+            EXPECT_EQ(reports, 0) << "refused before decoding starts";
+        }
     }
 }

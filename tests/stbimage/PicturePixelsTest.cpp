@@ -91,3 +91,24 @@ TEST(PicturePixels, VariantsThatStbImageDoesNotDecodeGiveAnErrorCode)
         EXPECT_EQ(result, c.result) << c.file;
     }
 }
+
+TEST(PicturePixels, ExifBlockTooShortForAnEntryIsNoOrientation)
+{
+    // A TIFF block of 8 to 11 bytes whose directory (at 4, four entries) runs
+    // past it: its second entry would lie in the APP2 segment that follows,
+    // which holds an orientation of 6 just there. Nothing past the block counts.
+    const std::string jpeg = ReadBytes(SamplePath("jpeg-444.jpg"));
+    const std::string entry("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00", 12);
+    for (size_t blockBytes = 8; blockBytes <= 11; ++blockBytes) {
+        std::string tiff = std::string("II*\0\x04\0\0\0", 8) + std::string(blockBytes - 8, '\0');
+        const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+        const std::string app2 = std::string(14 - blockBytes, '\0') + entry;
+        const std::string segments = std::string("\xFF\xE1\0", 3) + static_cast<char>(app1.size() + 2) + app1 +
+                                     std::string("\xFF\xE2\0", 3) + static_cast<char>(app2.size() + 2) + app2;
+        const std::string bytes = jpeg.substr(0, 2) + segments + jpeg.substr(2);
+        SusiePictureInfo info = {};
+        ASSERT_EQ(Spi().getPictureInfo(bytes.data(), static_cast<LONG>(bytes.size()), 1, &info), 0) << blockBytes;
+        EXPECT_EQ(info.width, 48) << blockBytes << " bytes: turned by what follows the block";
+        EXPECT_EQ(info.height, 32) << blockBytes;
+    }
+}

@@ -41,24 +41,60 @@ const char* const kOneOfEach[] = {"png-rgba8.png", "jpeg-444.jpg", "orientation-
 
 }  // namespace
 
-TEST(PluginContract, OneFilterAndDescriptionPerFormat)
+TEST(PluginContract, EveryExtensionOfEveryFilterIsRead)
 {
     int answer = 0;
     EXPECT_EQ(Text(0, &answer), "00IN");
     EXPECT_EQ(answer, 4);
     EXPECT_NE(Text(1, &answer), "");
-    const char* const pairs[][2] = {{"*.png", "PNG file"},
-                                    {"*.jpg;*.jpeg;*.jpe;*.jfif", "JPEG file"},
-                                    {"*.gif", "GIF file"},
-                                    {"*.tga", "TGA file"},
-                                    {"*.psd", "PSD file"}};
+
+    // Each filter is one format: a sample of it, named with each of the
+    // filter's extensions, is accepted and decoded; and each format with
+    // samples has a filter.
+    const char* const samples[] = {"png-rgb8.png", "jpeg-444.jpg", "gif-animated.gif", "tga-rgb24.tga",
+                                   "psd-rgb8.psd"};
+    std::vector<std::string> covered;
+    TempDir dir("filters");
     int infoNumber = 2;
-    for (const auto& pair : pairs) {
-        EXPECT_EQ(Text(infoNumber, &answer), pair[0]);
-        EXPECT_EQ(answer, static_cast<int>(std::string(pair[0]).size()));
-        EXPECT_EQ(Text(infoNumber + 1, &answer), pair[1]);
-        infoNumber += 2;
+    for (;; infoNumber += 2) {
+        const std::string filter = Text(infoNumber, &answer);
+        if (answer == 0) {
+            break;
+        }
+        EXPECT_EQ(answer, static_cast<int>(filter.size()));
+        EXPECT_NE(Text(infoNumber + 1, &answer), "") << filter;
+        std::vector<std::string> extensions;
+        const char* sample = nullptr;
+        for (size_t start = 0;;) {
+            const size_t end = filter.find(';', start);
+            const std::string pattern = filter.substr(start, end - start);
+            ASSERT_EQ(pattern.substr(0, 2), "*.") << filter;
+            extensions.push_back(pattern.substr(2));
+            for (const char* candidate : samples) {
+                const std::string name = candidate;
+                if (name.substr(name.find('.')) == pattern.substr(1)) {
+                    sample = candidate;
+                }
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        ASSERT_NE(sample, nullptr) << filter << " names no format with samples";
+        covered.push_back(sample);
+        const std::string bytes = ReadBytes(SamplePath(sample));
+        for (const std::string& extension : extensions) {
+            const std::string path = dir / ("picture." + extension);
+            WriteBytes(path, bytes);
+            EXPECT_EQ(IsSupportedHead(path.c_str(), bytes), 1) << path;
+            HLOCAL info = nullptr;
+            HLOCAL bits = nullptr;
+            ASSERT_EQ(Spi().getPicture(path.c_str(), 0, 0, &info, &bits, nullptr, 0), 0) << path;
+            TakeDib(info, bits);
+        }
     }
+    EXPECT_EQ(covered.size(), sizeof samples / sizeof samples[0]);
     const std::string untouched(127, 'z');
     for (int unknown : {infoNumber, infoNumber + 1, -1, 1000}) {
         EXPECT_EQ(Text(unknown, &answer), untouched) << unknown;
@@ -66,7 +102,8 @@ TEST(PluginContract, OneFilterAndDescriptionPerFormat)
     }
 
     // A short buffer gets a cut, terminated text; none at all gets nothing.
-    EXPECT_EQ(Text(4, &answer, 4), "*.j");
+    const std::string first = Text(2, &answer);
+    EXPECT_EQ(Text(2, &answer, 4), first.substr(0, 3));
     EXPECT_EQ(answer, 3);
     EXPECT_EQ(Spi().getPluginInfo(2, nullptr, 128), 0);
     Text(2, &answer, 0);

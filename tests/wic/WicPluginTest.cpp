@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kCancelled = 1;
 constexpr int kUnknownFormat = 2;
+constexpr int kBrokenData = 3;
 constexpr int kOutOfMemory = 4;
 constexpr int kReadError = 6;
 
@@ -367,6 +368,23 @@ TEST(WicPlugin, RefusesSizesBeyond32BitArithmeticBeforeAllocating)
     EXPECT_EQ(pixels, reinterpret_cast<HLOCAL>(1));
 }
 
+TEST(WicPlugin, PictureOfNoPixelsIsBrokenNotTooLarge)
+{
+    SpiModule wic(BuiltPlugin("wic"));
+    // Wine's GIF decoder gives such frames; its TIFF decoder refuses them.
+    for (const auto& size : {std::make_pair(0, 0), std::make_pair(7, 0), std::make_pair(0, 7)}) {
+        Picture none;
+        none.width = size.first;
+        none.height = size.second;
+        const std::string gif = GifBytes(none);
+        const std::string name = std::to_string(size.first) + " x " + std::to_string(size.second);
+        SusiePictureInfo info = {};
+        EXPECT_EQ(wic.getPictureInfo(gif.data(), static_cast<LONG>(gif.size()), 1, &info), kBrokenData) << name;
+        Picture picture;
+        EXPECT_EQ(wic.DecodeMemory(gif, &picture), kBrokenData) << name;
+    }
+}
+
 TEST(WicPlugin, ProgressCallbackSeesTheRowsAndCanStop)
 {
     SpiModule wic(BuiltPlugin("wic"));
@@ -397,40 +415,134 @@ TEST(WicPlugin, ProgressCallbackSeesTheRowsAndCanStop)
     }
 }
 
-TEST(WicPlugin, BalancesComOnTheCallingThread)
+namespace {
+
+// One host thread: COM as the host set it up, two plug-in calls around the
+// host's own CoUninitialize, and what the thread's COM is afterwards.
+struct HostThread {
+    SpiModule* plugin;
+    const std::string* png;
+    bool hostCom;
+    DWORD hostModel;
+    int first = -2;
+    int second = -2;
+    HRESULT probe = E_FAIL;  // a host's CoInitializeEx in the single-threaded model afterwards
+};
+
+DWORD WINAPI RunHostThread(void* parameter)
+{
+    HostThread* thread = static_cast<HostThread*>(parameter);
+    const HRESULT hostInitialised = thread->hostCom ? CoInitializeEx(nullptr, thread->hostModel) : E_FAIL;
+    Picture picture;
+    thread->first = thread->plugin->DecodeMemory(*thread->png, &picture);
+    if (SUCCEEDED(hostInitialised)) {
+        CoUninitialize();
+    }
+    thread->second = thread->plugin->DecodeMemory(*thread->png, &picture);
+    thread->probe = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(thread->probe)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+// Three plug-in calls, then one CoUninitialize: what a host's CoInitializeEx
+// answers then.
+DWORD WINAPI UninitialiseOnceAfterCalls(void* parameter)
+{
+    HostThread* thread = static_cast<HostThread*>(parameter);
+    Picture picture;
+    thread->first = 0;
+    for (int call = 0; call < 3; ++call) {
+        const int result = thread->plugin->DecodeMemory(*thread->png, &picture);
+        thread->first = result != 0 ? result : thread->first;
+    }
+    CoUninitialize();
+    thread->probe = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(thread->probe)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+void RunOnThread(LPTHREAD_START_ROUTINE body, HostThread* thread)
+{
+    HANDLE handle = CreateThread(nullptr, 0, body, thread, 0, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(WaitForSingleObject(handle, 120000), WAIT_OBJECT_0);
+    CloseHandle(handle);
+}
+
+}  // namespace
+
+TEST(WicPlugin, KeepsComUpOnTheCallingThreadInTheHostsModel)
 {
     SpiModule wic(BuiltPlugin("wic"));
     const std::string png = StbPng(AsymmetricPicture(3, 2));
-    Picture picture;
-    ASSERT_EQ(wic.DecodeMemory(png, &picture), 0);
-    // Nothing left initialised: a first initialisation is a first again.
-    HRESULT initialised = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    EXPECT_EQ(initialised, S_OK);
-    // A thread in the other model: the plug-in works and leaves it so.
-    ASSERT_EQ(wic.DecodeMemory(png, &picture), 0);
-    char text[128] = {};
-    EXPECT_GT(wic.getPluginInfo(2, text, sizeof text), 0);
-    EXPECT_EQ(IsSupportedHead(wic, png), 1);
-    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
-    CoUninitialize();
-    if (SUCCEEDED(initialised)) {
-        CoUninitialize();
+    struct Case {
+        const char* name;
+        bool hostCom;
+        DWORD hostModel;
+        HRESULT probe;  // S_FALSE: still single-threaded; RPC_E_CHANGED_MODE: still multithreaded
+    };
+    const Case cases[] = {
+        {"thread without COM", false, 0, S_FALSE},
+        {"single-threaded host", true, COINIT_APARTMENTTHREADED, S_FALSE},
+        {"multithreaded host", true, COINIT_MULTITHREADED, RPC_E_CHANGED_MODE},
+    };
+    for (const Case& c : cases) {
+        HostThread thread{&wic, &png, c.hostCom, c.hostModel};
+        RunOnThread(RunHostThread, &thread);
+        EXPECT_EQ(thread.first, 0) << c.name;
+        EXPECT_EQ(thread.second, 0) << c.name << ": after the host's CoUninitialize";
+        EXPECT_EQ(thread.probe, c.probe) << c.name;
     }
+
+    // One reference a thread, however many calls: one CoUninitialize ends it.
+    HostThread thread{&wic, &png, false, 0};
+    RunOnThread(UninitialiseOnceAfterCalls, &thread);
+    EXPECT_EQ(thread.first, 0);
+    EXPECT_EQ(thread.probe, S_OK);
 }
 
-TEST(WicPlugin, CutFilesNeverCrash)
+TEST(WicPlugin, CutFilesFailOrGiveTheWholePicture)
 {
     SpiModule wic(BuiltPlugin("wic"));
     const Picture picture = AsymmetricPicture(9, 7);
-    for (const std::string& whole : {StbPng(picture), StbJpeg(picture), EncodeWithWic(GUID_ContainerFormatTiff, picture),
-                                     IcoBytes(picture)}) {
-        for (size_t length = 1; length < whole.size(); length += 1 + length / 8) {
-            const std::string cut = whole.substr(0, length);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"PNG", StbPng(picture)},
+        {"JPEG", StbJpeg(picture)},
+        {"TIFF", EncodeWithWic(GUID_ContainerFormatTiff, picture)},
+        {"ICO", IcoBytes(picture)},
+    };
+    for (const Case& c : cases) {
+        Picture whole;
+        ASSERT_EQ(wic.DecodeMemory(c.bytes, &whole), 0) << c.name;
+        for (size_t length = 1; length < c.bytes.size(); length += 1 + length / 8) {
+            const std::string what = std::string(c.name) + " cut to " + std::to_string(length);
+            const std::string cut = c.bytes.substr(0, length);
             SusiePictureInfo info = {};
-            wic.getPictureInfo(cut.data(), static_cast<LONG>(cut.size()), 1, &info);
-            Picture decoded;
-            if (wic.DecodeMemory(cut, &decoded) == 0) {
-                EXPECT_EQ(decoded.width, picture.width) << length;
+            const int infoResult = wic.getPictureInfo(cut.data(), static_cast<LONG>(cut.size()), 1, &info);
+            if (infoResult == 0) {
+                EXPECT_EQ(info.width, picture.width) << what;
+                EXPECT_EQ(info.height, picture.height) << what;
+            } else {
+                EXPECT_TRUE(infoResult == kUnknownFormat || infoResult == kBrokenData) << what << ": " << infoResult;
+            }
+            HLOCAL handles[2] = {};
+            const int result = wic.getPicture(cut.data(), static_cast<LONG>(cut.size()), 1, &handles[0],
+                                              &handles[1], nullptr, 0);
+            if (result == 0) {
+                UINT bitCount = 0;
+                ExpectSamePicture(ReadDib(handles[0], handles[1], &bitCount), whole, what + ": a partial picture");
+            } else {
+                EXPECT_TRUE(result == kUnknownFormat || result == kBrokenData) << what << ": " << result;
+                EXPECT_EQ(handles[0], nullptr) << what;
+                EXPECT_EQ(handles[1], nullptr) << what;
             }
         }
     }
@@ -464,12 +576,18 @@ TEST(WicPlugin, WithoutWicLoadsAnswersPluginInfoAndAcceptsNothing)
     RegDeleteTreeA(HKEY_CURRENT_USER, kProbeSettings);
     ASSERT_TRUE(without.started);
     EXPECT_EQ(without.exitCode, 0u);
+    // The version and the description are what they are with WIC.
+    const std::string withOut = lines(with.out);
+    const size_t texts = withOut.find("info 0: ");
+    ASSERT_NE(texts, std::string::npos) << with.out;
+    const std::string versionAndDescription =
+        withOut.substr(texts, withOut.find("info 2: ", texts) - texts);
+    EXPECT_EQ(versionAndDescription.substr(0, 14), "info 0: 4 00IN");
     EXPECT_EQ(lines(without.out),
               "factory no\n"
-              "loaded yes\n"
-              "info 0: 4 00IN\n"
-              "info 1: 33 Pictures decoded by Windows (WIC)\n"
-              "info 2: 0 \n"
-              "supported 0\n"
-              "picture info 2\n");
+              "loaded yes\n" +
+                  versionAndDescription +
+                  "info 2: 0 \n"
+                  "supported 0\n"
+                  "picture info 2\n");
 }
