@@ -2,14 +2,17 @@
 
 #include <windows.h>
 
-#include "app/DesktopWallpaper.h"
+#include <new>
+
 #include "app/MonitorPicture.h"
+#include "app/MonitorRun.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
+#include "desktop/DesktopWallpaper.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -89,6 +92,37 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     CloseRound();
 }
 
+bool SetMonitorSizes(const MonitorLayout& layout)
+{
+    try {
+        for (const RECT& place : layout.places) {
+            g_monitorSizes.push_back(SIZE{place.right - place.left, place.bottom - place.top});
+        }
+    } catch (const std::bad_alloc&) {
+        g_monitorSizes.clear();
+        return false;
+    }
+    return true;
+}
+
+void ReportMonitorRun(MonitorRunResult result)
+{
+    switch (result) {
+    case kNoPictureForAnyMonitor:
+        ShowError(kNoneListed);
+        break;
+    case kOnlyPicturesShown:
+        ShowError(kOnlyCurrent);
+        break;
+    case kNoneSettableOnMonitors:
+        ShowError(kNoneSettable);
+        break;
+    case kMonitorsChanged:
+    case kMonitorsUnchanged:
+        break;
+    }
+}
+
 struct RunRequest {
     const OptionData* option;
     const char* dataDir;
@@ -113,6 +147,10 @@ void RunChange(void* context)
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;
+    // With several monitors each draws from the pictures of its own size, so
+    // the walk keeps a picture that suits any of them.
+    MonitorLayout layout;
+    const bool eachMonitor = option->eachMonitor != 0 && ReadMonitorLayout(&layout) >= 2 && SetMonitorSizes(layout);
     // Candidates get full paths, so that a relative directory (taken from the
     // current directory) still names the wallpaper after the next logon.
     char walkDir[kPathBufferSize];
@@ -123,11 +161,14 @@ void RunChange(void* context)
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
+    } else if (eachMonitor) {
+        ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout));
     } else {
         SetRandomWallpaper(option, request->dataDir, walkDir, manager);
     }
     delete manager;
     ClearWallpaperList();
+    g_monitorSizes.clear();
 }
 
 }  // namespace

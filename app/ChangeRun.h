@@ -8,9 +8,11 @@
 // one the desktop shows (by its source, when that was converted), and with
 // option->noRepeat none shown yet in the folder's round (see RoundMemory.h);
 // turns it into the file the screen shows (see PrepareMonitorPicture, with
-// option->fit; convert.bmp in `dataDir` when one is written) and makes it
-// the wallpaper. `dataDir` is the folder the run may write to (see
-// DataFolder.h): convert.bmp and the round file go there.
+// option->fit; convert.bmp in `dataDir` when one is written) and makes it the
+// wallpaper. With several monitors and option->eachMonitor, each monitor gets
+// a picture of its own instead (see MonitorRun.h). `dataDir` is the folder
+// the run may write to (see DataFolder.h): everything the run writes goes
+// there.
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for

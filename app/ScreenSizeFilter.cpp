@@ -19,7 +19,7 @@ bool IsBitmapHead(const BYTE* head)
 // Reads the information header as far as bfOffBits says it reaches: an
 // offset of 14 gives no header (and so size 0 x 0), one below 14 wraps round
 // and gives the whole 40 bytes.
-int BitmapHeadMatchesDesktop(const BYTE* head, int size)
+SIZE BitmapHeadSize(const BYTE* head)
 {
     BITMAPFILEHEADER file;
     CopyMemory(&file, head, sizeof file);
@@ -29,42 +29,46 @@ int BitmapHeadMatchesDesktop(const BYTE* head, int size)
     }
     BITMAPINFOHEADER info = {};
     CopyMemory(&info, head + sizeof file, infoBytes);
-    LONG width = 0;
-    LONG height = 0;
-    GetScreenSize(&width, &height);
-    return SizeSuitsScreen(info.biWidth, info.biHeight, width, height, size);
+    return SIZE{info.biWidth, info.biHeight};
 }
 
 // Asks a plug-in that has accepted the file for the picture's size.
-int PictureMatchesDesktop(const char* path, CSusiePlugin* plugin, int size)
+bool PluginPictureSize(const char* path, CSusiePlugin* plugin, SIZE* size)
 {
-    LONG width = 0;
-    LONG height = 0;
-    GetScreenSize(&width, &height);
     SusiePictureInfo info = {};
     // A failed call may still have written into the record: neither its size
     // nor its text handle means anything then.
     if (plugin->CallGetPictureInfo(path, 0, 0, &info) != 0) {
-        return 0;
+        return false;
     }
     ReleasePictureInfo(&info);
-    return SizeSuitsScreen(info.width, info.height, width, height, size);
+    *size = SIZE{info.width, info.height};
+    return true;
 }
 
-// Reads the file's head once; a bitmap is judged by its header, any other
+// Reads the file's head once; a bitmap is measured by its header, any other
 // picture through the plug-in that `accepting` picks for that head.
 template <typename PickPlugin>
-int JudgeFile(const char* path, int size, PickPlugin accepting)
+bool MeasureFile(const char* path, PickPlugin accepting, SIZE* size)
 {
     BYTE head[kSusieHeadSize];
     if (path == nullptr || ReadFileHead(path, head) == 0) {
-        return 0;
+        return false;
     }
     if (IsBitmapHead(head)) {
-        return BitmapHeadMatchesDesktop(head, size);
+        *size = BitmapHeadSize(head);
+        return true;
     }
     CSusiePlugin* plugin = accepting(head);
-    return plugin != nullptr ? PictureMatchesDesktop(path, plugin, size) : 0;
+    return plugin != nullptr && PluginPictureSize(path, plugin, size);
+}
+
+int SuitsDesktop(bool measured, SIZE picture, int size)
+{
+    LONG width = 0;
+    LONG height = 0;
+    GetScreenSize(&width, &height);
+    return measured ? SizeSuitsScreen(picture.cx, picture.cy, width, height, size) : 0;
 }
 
 }  // namespace
@@ -90,14 +94,26 @@ int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LON
 
 int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size)
 {
-    return JudgeFile(path, size, [&](const BYTE* head) {
-        return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
-    });
+    SIZE picture = {};
+    const bool measured = MeasureFile(
+        path,
+        [&](const BYTE* head) {
+            return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
+        },
+        &picture);
+    return SuitsDesktop(measured, picture, size);
 }
 
 int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size)
 {
-    return JudgeFile(path, size, [&](const BYTE* head) {
-        return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr;
-    });
+    SIZE picture = {};
+    return SuitsDesktop(MeasurePicture(path, manager, &picture) != 0, picture, size);
+}
+
+int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size)
+{
+    const bool measured = MeasureFile(
+        path, [&](const BYTE* head) { return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr; },
+        size);
+    return measured ? 1 : 0;
 }

@@ -30,3 +30,8 @@ int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size);
 // with the file's head read once for the bitmap test and every plug-in's
 // IsSupported. `manager` may be null.
 int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size);
+
+// Learns the size of the picture at `path` the way MatchesDesktopSize does
+// (a top-down bitmap's height is negative). Returns 1 and writes `size`; 0
+// when the size cannot be learnt, and `size` is then not written.
+int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size);

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/DesktopWallpaper.h"
 #include "app/RoundMemory.h"
+#include "desktop/DesktopWallpaper.h"
 #include "util/MultibyteText.h"
 
 void FindShownPicture(const char* convertedPath, char* out)

@@ -2,6 +2,10 @@
 // wallpaper walk found, each in heap memory that the list owns.
 #pragma once
 
+#include <windows.h>
+
+#include <vector>
+
 class CSusiePluginManager;
 
 // `size` of option.ini: 1 only pictures exactly as large as the desktop
@@ -9,10 +13,16 @@ class CSusiePluginManager;
 // Set by the change run before its wallpaper walk.
 extern int g_matchSize;
 
+// The sizes of the monitors that each get a picture of their own; empty when
+// the desktop shows one picture. Set by the change run before its walk.
+extern std::vector<SIZE> g_monitorSizes;
+
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
 // with one backslash and appends the path, unless it would exceed 260
 // characters or, with g_matchSize set, the picture does not suit the
-// desktop's size (see MatchesDesktopSize). Files that fail are skipped without a message.
+// desktop's size (see MatchesDesktopSize). With g_monitorSizes set and
+// g_matchSize too, a picture is kept when it suits any of those sizes, and
+// its size is kept with it. Files that fail are skipped without a message.
 // Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
@@ -20,6 +30,10 @@ int GetWallpaperCount();
 
 // The path at `index` in walk order, or null outside 0..count-1.
 const char* GetWallpaperAt(int index);
+
+// The picture size learnt by the walk for the path at `index`; 0 x 0 when
+// none was learnt or outside 0..count-1.
+SIZE GetWallpaperSizeAt(int index);
 
 // Appends `path`, which must come from HeapAlloc(GetProcessHeap(), ...); the
 // list owns it from then on, and frees it itself when the list cannot grow.

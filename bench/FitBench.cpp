@@ -8,15 +8,14 @@
 #include <windows.h>
 #include <psapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/DecodedPicture.h"
 #include "app/MonitorPicture.h"
 #include "bench/PhotoJpeg.h"
+#include "bench/SelfChild.h"
 #include "susie/SusiePlugin.h"
 
 namespace {
@@ -66,50 +65,14 @@ struct Figures {
     double peak;
 };
 
-bool RunChild(const std::string& arguments, const std::string& result, Figures* figures)
-{
-    char self[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string command = "\"" + std::string(self) + "\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return false;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    FILE* file = std::fopen(result.c_str(), "r");
-    if (code != 0 || file == nullptr) {
-        return false;
-    }
-    unsigned long peak = 0;
-    const bool read = std::fscanf(file, "%lf %lu", &figures->ms, &peak) == 2;
-    std::fclose(file);
-    figures->peak = static_cast<double>(peak);
-    return read;
-}
-
-// Median time and median peak of kRepeats runs.
+// The medians of kRepeats runs, each in a process of its own.
 bool Measure(const std::string& arguments, const std::string& result, Figures* median)
 {
-    std::vector<double> ms;
-    std::vector<double> peaks;
-    for (int i = 0; i < kRepeats; ++i) {
-        Figures figures = {};
-        if (!RunChild(arguments, result, &figures)) {
-            return false;
-        }
-        ms.push_back(figures.ms);
-        peaks.push_back(figures.peak);
+    double medians[2];
+    if (!MedianOfChildren(arguments, result, kRepeats, medians)) {
+        return false;
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(peaks.begin(), peaks.end());
-    median->ms = ms[kRepeats / 2];
-    median->peak = peaks[kRepeats / 2];
+    *median = Figures{medians[0], medians[1]};
     return true;
 }
 

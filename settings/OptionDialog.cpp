@@ -1,7 +1,7 @@
 #include "settings/OptionDialog.h"
 
 #include "app/ChangeRun.h"
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 #include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
 #include "settings/DataFolder.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 #include "tests/app/Pictures.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"

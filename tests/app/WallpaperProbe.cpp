@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 #include "util/MultibyteText.h"
 
 int main(int argc, char** argv)

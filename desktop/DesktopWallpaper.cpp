@@ -1,4 +1,4 @@
-#include "app/DesktopWallpaper.h"
+#include "desktop/DesktopWallpaper.h"
 
 #include <windows.h>
 

@@ -1,0 +1,39 @@
+// The change run with several monitors: each monitor its own picture, drawn
+// from the one candidate list.
+#pragma once
+
+#include <windows.h>
+
+#include "desktop/MonitorLayout.h"
+#include "settings/OptionData.h"
+
+class CSusiePluginManager;
+
+// What a run over several monitors came to.
+enum MonitorRunResult {
+    kMonitorsChanged,        // at least one monitor got a new picture
+    kNoPictureForAnyMonitor, // no candidate suits any monitor's size
+    kOnlyPicturesShown,      // the only suitable ones are what the monitors show
+    kNoneSettableOnMonitors, // every suitable candidate failed to be set
+    kMonitorsUnchanged,      // pictures were drawn, but no file could be written or memory ran out
+};
+
+// Draws for one monitor of `place`'s size, from the open round (see
+// RoundMemory.h), the position of a candidate that suits it under
+// `sizeSetting` (see SizeSuitsScreen, by the size the walk learnt) and is not
+// `shownNow` (may be null): with `noRepeat` one not shown in the round, and
+// while any is left one that no other monitor drew in this run, since the
+// monitors share the round. The drawn one counts as shown. -1 when none
+// qualifies. The generator must be seeded.
+int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char* shownNow);
+
+// Gives each place of `layout` (at least two) a picture of its own from the
+// candidate list of the walk of `walkDir`, which must not be empty, in the
+// folder's round: through the desktop-wallpaper class
+// where it exists and `option->save` is set, else, or when the class fails,
+// as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
+// the class's way go to a file per place in `dataDir`. A monitor for which no
+// picture is left keeps what it shows. What each monitor shows is remembered
+// in `dataDir` (see MonitorMemory.h), and so is the round. Shows no message.
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
+                                   CSusiePluginManager* manager, const MonitorLayout& layout);

@@ -1,0 +1,307 @@
+#include "desktop/StitchedWallpaper.h"
+
+#include <new>
+#include <vector>
+
+#include "desktop/DesktopWallpaper.h"
+#include "desktop/MonitorLayout.h"
+#include "util/AtomicFile.h"
+
+namespace {
+
+constexpr DWORD kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+// Past this a bitmap's size no longer fits its own header fields safely.
+constexpr LONGLONG kMaxPixelBytes = 0x7FFFFFFF - kHeadersBytes;
+constexpr int kBandBytes = 1 << 20;
+
+struct Canvas {
+    LONG width;
+    LONG height;
+    LONG stride;
+};
+
+LONG StrideOf(LONG width)
+{
+    return (width * 3 + 3) & ~3;
+}
+
+LONGLONG RowOffset(const Canvas& canvas, LONG y)
+{
+    return kHeadersBytes + static_cast<LONGLONG>(canvas.height - 1 - y) * canvas.stride;
+}
+
+bool Seek(HANDLE file, LONGLONG offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != 0;
+}
+
+bool ReadAt(HANDLE file, LONGLONG offset, void* data, DWORD size)
+{
+    DWORD read = 0;
+    return Seek(file, offset) && ReadFile(file, data, size, &read, nullptr) && read == size;
+}
+
+bool WriteAt(HANDLE file, LONGLONG offset, const void* data, DWORD size)
+{
+    return Seek(file, offset) && WriteAll(file, data, size);
+}
+
+// The bitmap `target` held, when its pixels can be reused row for row.
+HANDLE OpenPrevious(const char* target, const Canvas& canvas)
+{
+    HANDLE file = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BITMAPFILEHEADER head = {};
+    BITMAPINFOHEADER info = {};
+    LARGE_INTEGER size = {};
+    const bool same = ReadAt(file, 0, &head, sizeof head) && ReadAt(file, sizeof head, &info, sizeof info) &&
+                      GetFileSizeEx(file, &size) && head.bfType == 0x4D42 && head.bfOffBits == kHeadersBytes &&
+                      info.biSize == sizeof info && info.biWidth == canvas.width &&
+                      info.biHeight == canvas.height && info.biPlanes == 1 && info.biBitCount == 24 &&
+                      info.biCompression == BI_RGB &&
+                      size.QuadPart >= kHeadersBytes + static_cast<LONGLONG>(canvas.stride) * canvas.height;
+    if (!same) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool WriteHeaders(HANDLE file, const Canvas& canvas)
+{
+    const DWORD pixelBytes = static_cast<DWORD>(canvas.stride) * static_cast<DWORD>(canvas.height);
+    BITMAPFILEHEADER head = {};
+    head.bfType = 0x4D42;
+    head.bfSize = kHeadersBytes + pixelBytes;
+    head.bfOffBits = kHeadersBytes;
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = canvas.width;
+    info.biHeight = canvas.height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = pixelBytes;
+    return WriteAll(file, &head, sizeof head) && WriteAll(file, &info, sizeof info);
+}
+
+void FillBackground(BYTE* row, LONG width, COLORREF background)
+{
+    for (LONG x = 0; x < width; ++x) {
+        row[x * 3] = GetBValue(background);
+        row[x * 3 + 1] = GetGValue(background);
+        row[x * 3 + 2] = GetRValue(background);
+    }
+}
+
+// Every row, from the previous bitmap or of the background colour, written
+// in file order a band at a time.
+bool WriteBase(HANDLE file, HANDLE previous, const Canvas& canvas, COLORREF background)
+{
+    const LONG bandRows = canvas.stride < kBandBytes ? kBandBytes / canvas.stride : 1;
+    std::vector<BYTE> band;
+    try {
+        band.assign(static_cast<size_t>(canvas.stride) * static_cast<size_t>(bandRows), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (previous == nullptr) {
+        for (LONG row = 0; row < bandRows; ++row) {
+            FillBackground(&band[static_cast<size_t>(row) * canvas.stride], canvas.width, background);
+        }
+    }
+    for (LONG done = 0; done < canvas.height; done += bandRows) {
+        const LONG rows = canvas.height - done < bandRows ? canvas.height - done : bandRows;
+        const DWORD bytes = static_cast<DWORD>(rows) * static_cast<DWORD>(canvas.stride);
+        if (previous != nullptr && !ReadAt(previous, kHeadersBytes + static_cast<LONGLONG>(done) * canvas.stride,
+                                           band.data(), bytes)) {
+            return false;
+        }
+        if (!WriteAll(file, band.data(), bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A row of a place, `width` pixels from column `x` of the bitmap, wrapping
+// round its right edge.
+template <typename Step>
+bool EachSegment(LONG x, LONG width, const Canvas& canvas, Step step)
+{
+    const LONG first = canvas.width - x < width ? canvas.width - x : width;
+    if (!step(x, 0, first)) {
+        return false;
+    }
+    return first == width || step(0, first, width - first);
+}
+
+struct PlaceWriter {
+    HANDLE file;
+    const Canvas* canvas;
+    POINT origin;
+    LONG width;
+};
+
+bool WriteBand(void* context, int firstRow, int rows, const BYTE* pixels, int stride)
+{
+    const PlaceWriter* writer = static_cast<const PlaceWriter*>(context);
+    const Canvas& canvas = *writer->canvas;
+    for (int row = 0; row < rows; ++row) {
+        const LONG y = (writer->origin.y + firstRow + row) % canvas.height;
+        const BYTE* line = pixels + static_cast<ptrdiff_t>(row) * stride;
+        const bool written = EachSegment(writer->origin.x, writer->width, canvas, [&](LONG x, LONG from, LONG count) {
+            return WriteAt(writer->file, RowOffset(canvas, y) + x * 3, line + from * 3, static_cast<DWORD>(count * 3));
+        });
+        if (!written) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Puts a place's region back as the base had it, after a source that stopped
+// half way.
+bool RestoreRegion(HANDLE file, HANDLE previous, const Canvas& canvas, POINT origin, LONG width, LONG height,
+                   COLORREF background)
+{
+    std::vector<BYTE> line;
+    try {
+        line.assign(static_cast<size_t>(width) * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FillBackground(line.data(), width, background);
+    for (LONG row = 0; row < height; ++row) {
+        const LONG y = (origin.y + row) % canvas.height;
+        const bool restored = EachSegment(origin.x, width, canvas, [&](LONG x, LONG from, LONG count) {
+            BYTE* segment = &line[static_cast<size_t>(from) * 3];
+            const LONGLONG offset = RowOffset(canvas, y) + x * 3;
+            return (previous == nullptr || ReadAt(previous, offset, segment, static_cast<DWORD>(count * 3))) &&
+                   WriteAt(file, offset, segment, static_cast<DWORD>(count * 3));
+        });
+        if (!restored) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct StitchJob {
+    const char* target;
+    Canvas canvas;
+    StitchedPart* parts;
+    int count;
+    COLORREF background;
+};
+
+bool DrawParts(HANDLE file, HANDLE previous, StitchJob* job)
+{
+    const Canvas& canvas = job->canvas;
+    for (int i = 0; i < job->count; ++i) {
+        StitchedPart& part = job->parts[i];
+        part.drawn = false;
+        if (part.source == nullptr) {
+            continue;
+        }
+        PlaceWriter writer = {file, &canvas,
+                              TilePosition(part.place.left, part.place.top, canvas.width, canvas.height),
+                              part.place.right - part.place.left};
+        const LONG height = part.place.bottom - part.place.top;
+        if (part.source(part.context, writer.width, height, WriteBand, &writer) != 0) {
+            part.drawn = true;
+        } else if (!RestoreRegion(file, previous, canvas, writer.origin, writer.width, height, job->background)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteStitched(HANDLE file, void* context)
+{
+    StitchJob* job = static_cast<StitchJob*>(context);
+    HANDLE previous = OpenPrevious(job->target, job->canvas);
+    const bool written = WriteHeaders(file, job->canvas) && WriteBase(file, previous, job->canvas, job->background) &&
+                         DrawParts(file, previous, job);
+    if (previous != nullptr) {
+        CloseHandle(previous);
+    }
+    return written;
+}
+
+const char kDesktopKey[] = "Control Panel\\Desktop";
+const char* const kStyleValues[] = {"TileWallpaper", "WallpaperStyle"};
+const char* const kTileStyle[] = {"1", "0"};
+
+struct SavedValue {
+    bool present;
+    DWORD type;
+    DWORD size;
+    BYTE data[256];
+};
+
+void SaveValue(HKEY key, const char* name, SavedValue* saved)
+{
+    saved->size = sizeof saved->data;
+    saved->present = RegQueryValueExA(key, name, nullptr, &saved->type, saved->data, &saved->size) == ERROR_SUCCESS;
+}
+
+void RestoreValue(HKEY key, const char* name, const SavedValue& saved)
+{
+    if (saved.present) {
+        RegSetValueExA(key, name, 0, saved.type, saved.data, saved.size);
+    } else {
+        RegDeleteValueA(key, name);
+    }
+}
+
+}  // namespace
+
+int WriteStitchedWallpaper(const char* target, const RECT& bounds, StitchedPart* parts, int count,
+                           COLORREF background)
+{
+    StitchJob job = {target, {}, parts, count, background};
+    job.canvas.width = bounds.right - bounds.left;
+    job.canvas.height = bounds.bottom - bounds.top;
+    if (job.canvas.width <= 0 || job.canvas.height <= 0 || job.canvas.width > kMaxPixelBytes / 3) {
+        return 0;
+    }
+    job.canvas.stride = StrideOf(job.canvas.width);
+    if (static_cast<LONGLONG>(job.canvas.stride) * job.canvas.height > kMaxPixelBytes) {
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        parts[i].drawn = false;
+    }
+    return ReplaceFileAtomically(target, WriteStitched, &job);
+}
+
+int ShowStitchedWallpaper(const char* path, int save)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    char noClass[] = "";
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS) {
+        return SetWallpaper(path, save);
+    }
+    SavedValue saved[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SaveValue(key, kStyleValues[i], &saved[i]);
+        // Wine paints the tile style only from a string value.
+        RegSetValueExA(key, kStyleValues[i], 0, REG_SZ, reinterpret_cast<const BYTE*>(kTileStyle[i]), 2);
+    }
+    const int result = SetWallpaper(path, save);
+    if (!save) {
+        for (int i = 0; i < 2; ++i) {
+            RestoreValue(key, kStyleValues[i], saved[i]);
+        }
+    }
+    RegCloseKey(key);
+    return result;
+}
