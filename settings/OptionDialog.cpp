@@ -146,9 +146,7 @@ void Save(HWND dialog)
     }
     // Beside the executable is where a user looks for it; elsewhere is said.
     if (lstrcmpiA(dataDir, moduleDir) != 0) {
-        char text[sizeof kSavedElsewhere + kPathBufferSize];
-        wsprintfA(text, "%s%s", kSavedElsewhere, g_iniPath);
-        ShowProgramMessage(dialog, text, kSavedCaption, MB_ICONINFORMATION);
+        ShowProgramMessageWithPath(dialog, kSavedElsewhere, g_iniPath, kSavedCaption, MB_ICONINFORMATION);
     }
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }

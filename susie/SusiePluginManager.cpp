@@ -81,7 +81,7 @@ int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manage
         return 0;
     }
     if (manager->Add(path) == 0) {
-        ShowSystemTextMessage(nullptr, path, "Plugin - LoadError", MB_ICONERROR);
+        ShowProgramMessageWithPath(nullptr, "", path, "Plugin - LoadError", MB_ICONERROR);
         return 0;
     }
     return 1;

@@ -13,6 +13,6 @@ constexpr UINT kProgramCodePage = 932;
 // what the message box returned.
 int ShowProgramMessage(HWND owner, const char* text, const char* caption, UINT flags);
 
-// As ShowProgramMessage, but `text` is in the system's ANSI code page, as
-// paths are, and is converted from that; `caption` is the program's own.
-int ShowSystemTextMessage(HWND owner, const char* text, const char* caption, UINT flags);
+// As ShowProgramMessage, with `path` after `text`: a path is in the system's
+// ANSI code page, not the program's, and is converted from that.
+int ShowProgramMessageWithPath(HWND owner, const char* text, const char* path, const char* caption, UINT flags);
