@@ -297,7 +297,8 @@ int ShowStitchedWallpaper(const char* path, int save)
         RegSetValueExA(key, kStyleValues[i], 0, REG_SZ, reinterpret_cast<const BYTE*>(kTileStyle[i]), 2);
     }
     const int result = SetWallpaper(path, save);
-    if (!save) {
+    // A picture the desktop refused changed nothing, its style included.
+    if (!save || result == 0) {
         for (int i = 0; i < 2; ++i) {
             RestoreValue(key, kStyleValues[i], saved[i]);
         }

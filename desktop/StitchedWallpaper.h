@@ -35,7 +35,7 @@ int WriteStitchedWallpaper(const char* target, const RECT& bounds, StitchedPart*
 // Sets the bitmap at `path` as the wallpaper with the tile style
 // (TileWallpaper 1, WallpaperStyle 0 under HKCU\Control Panel\Desktop), as
 // SetWallpaper(path, save) does (see DesktopWallpaper.h), and returns what
-// that returns. With `save` 0 the user's own style values are back
-// afterwards (a value that was missing is removed again), so the next logon
-// shows what it showed before.
+// that returns. With `save` 0, or when the desktop refuses the picture, the
+// user's own style values are back afterwards (a value that was missing is
+// removed again), so the next logon shows what it showed before.
 int ShowStitchedWallpaper(const char* path, int save);

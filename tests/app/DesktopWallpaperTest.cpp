@@ -10,6 +10,7 @@
 
 #include "desktop/DesktopWallpaper.h"
 #include "tests/app/Pictures.h"
+#include "tests/desktop/DesktopStyle.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
@@ -333,12 +334,21 @@ TEST_F(DesktopWallpaper, APictureTheDesktopRefusesIsNotStored)
     const Value stored = Text(std::string("C:\\stored.bmp") + '\0');
     Store(stored);
     const std::string probe = "\"" + TestProgramDir() + "\\wallpaper_probe.exe\" set \"" + picture + "\"";
+    const std::string tiled = "\"" + TestProgramDir() + "\\wallpaper_probe.exe\" tile \"" + picture + "\"";
     {
         WallpaperRefused refused;
         ASSERT_TRUE(refused.Refusing());
         const ChildResult child = RunChild(probe);
         EXPECT_EQ(child.out, "0");
         EXPECT_EQ(Describe(ReadStored()), Describe(stored));
+        // Nor does a refused tiled picture leave the tile style behind.
+        StyleKeeper style;
+        SetDesktopValue("TileWallpaper", "0");
+        SetDesktopValue("WallpaperStyle", "10");
+        EXPECT_EQ(RunChild(tiled).out, "0");
+        EXPECT_EQ(Describe(ReadStored()), Describe(stored));
+        EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
+        EXPECT_EQ(DesktopValue("WallpaperStyle"), "10");
     }
     // The same call, taken.
     EXPECT_EQ(RunChild(probe).out, "1");

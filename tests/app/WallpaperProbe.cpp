@@ -5,18 +5,24 @@
 // reports a version per program name, so tests run copies of it.
 // wallpaper_probe set PATH: prints what SetWallpaper(PATH, 1) returned, from
 // a process that has not touched the desktop setting before.
+// wallpaper_probe tile PATH: the same for ShowStitchedWallpaper(PATH, 1).
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/StitchedWallpaper.h"
 #include "util/MultibyteText.h"
 
 int main(int argc, char** argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "set") == 0) {
         std::printf("%d", SetWallpaper(argv[2], 1));
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "tile") == 0) {
+        std::printf("%d", ShowStitchedWallpaper(argv[2], 1));
         return 0;
     }
     OSVERSIONINFOA version = {};
