@@ -101,16 +101,6 @@ int AddWallpaperPath(char* path)
     return AddEntry(path, SIZE{});
 }
 
-void RemoveWallpaperAt(int index)
-{
-    if (index < 0 || index >= GetWallpaperCount()) {
-        return;
-    }
-    HeapFree(GetProcessHeap(), 0, g_wallpaperList[static_cast<size_t>(index)]);
-    g_wallpaperList.erase(g_wallpaperList.begin() + index);
-    g_wallpaperSizes.erase(g_wallpaperSizes.begin() + index);
-}
-
 void ClearWallpaperList()
 {
     for (char* path : g_wallpaperList) {

@@ -40,9 +40,5 @@ SIZE GetWallpaperSizeAt(int index);
 // Returns 1 when appended, 0 when not.
 int AddWallpaperPath(char* path);
 
-// Frees the path at `index` and closes the gap; later entries move up by
-// one. Does nothing outside 0..count-1.
-void RemoveWallpaperAt(int index);
-
 // Frees every path and empties the list; its storage is kept for the next run.
 void ClearWallpaperList();

@@ -116,20 +116,11 @@ TEST_F(AddWallpaperTest, SizeFilterWithoutPluginsKeepsOnlyBitmapsOfTheDesktopSiz
     EXPECT_EQ(GetWallpaperCount(), 3);
 }
 
-TEST_F(AddWallpaperTest, RemovingClosesTheGap)
+TEST_F(AddWallpaperTest, ANullPathIsNotAppended)
 {
-    for (const char* name : {"a", "b", "c"}) {
-        ASSERT_EQ(AddWallpaperPath(HeapCopy(name)), 1);
-    }
-    RemoveWallpaperAt(3);
-    RemoveWallpaperAt(-1);
-    RemoveWallpaperAt(1);
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"a", "c"}));
-    RemoveWallpaperAt(0);
-    RemoveWallpaperAt(0);
-    EXPECT_EQ(GetWallpaperCount(), 0);
+    ASSERT_EQ(AddWallpaperPath(HeapCopy("a")), 1);
     EXPECT_EQ(AddWallpaperPath(nullptr), 0);
-    EXPECT_EQ(GetWallpaperCount(), 0);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"a"}));
 }
 
 TEST(RandomDraw, FollowsTheLinearCongruentialSequence)
