@@ -76,12 +76,8 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         // that need nothing are set.
         const char* output = canConvert ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
-                                  output, target) == 0) {
-            DropRoundPicture(index);
-            dropped = true;
-            continue;
-        }
-        if (SetWallpaper(target, option->save) == 0) {
+                                  output, target) == 0 ||
+            SetWallpaper(target, option->save) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;
