@@ -11,7 +11,8 @@
 
 namespace {
 
-// The input rows converted for one band of scaled output.
+// The output bands of one round, and apart from them the input rows
+// converted for them where the DIB's own cannot be read.
 constexpr SIZE_T kWorkBudgetBytes = 8u << 20;
 // Scaled sizes stay well inside int, with room for the arithmetic on them.
 constexpr int64_t kLargestScaledSide = INT32_MAX / 4;
@@ -45,6 +46,10 @@ void FreeBytes(BYTE* bytes)
     }
 }
 
+// Bands scaled at the same time, each on a thread of its own; more gain
+// little on a picture of a few thousand rows.
+constexpr int kMostThreads = 16;
+
 // What stays the same for every band of one render.
 struct Render {
     DibLayout layout;
@@ -53,18 +58,37 @@ struct Render {
     RECT placed;
     RECT visible;  // the part of `placed` on the monitor
     bool scaled;
+    bool inPlace;  // the resampler reads the DIB's own rows, with no converted copy
     double scaleX;
     double scaleY;
     int reachX;
     int reachY;
     SIZE_T outStride;
     SIZE_T inStride;
+    int threads;
     int bandRows;
     int workRows;
-    BYTE* band;
-    BYTE* work;
+    BYTE* bands;   // `threads` bands of bandRows rows
+    BYTE* works;   // `threads` blocks of workRows converted input rows, unless inPlace
     BYTE* backgroundRow;
 };
+
+// One band of output rows from `bandTop`, scaled or copied into `band`.
+struct BandJob {
+    const Render* r;
+    int bandTop;
+    int rows;
+    BYTE* band;
+    BYTE* work;
+    bool ok;
+};
+
+int ProcessorCount()
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return static_cast<int>(std::max<DWORD>(1, std::min<DWORD>(kMostThreads, system.dwNumberOfProcessors)));
+}
 
 void PlanBands(Render* r)
 {
@@ -76,32 +100,52 @@ void PlanBands(Render* r)
     r->outStride = RowBytes(r->width);
     r->inStride = RowBytes(pictureWidth);
     const int budgetRows = static_cast<int>(std::max<SIZE_T>(1, kWorkBudgetBytes / r->outStride));
+    r->threads = 1;
     if (!r->scaled) {
+        r->inPlace = false;
         r->bandRows = std::min(budgetRows, r->height);
         r->workRows = 1;
         return;
     }
+    r->inPlace = r->layout.bitCount == 24;
     r->scaleX = static_cast<double>(placedWidth) / pictureWidth;
     r->scaleY = static_cast<double>(placedHeight) / pictureHeight;
     r->reachX = ResampleReach(r->scaleX);
     r->reachY = ResampleReach(r->scaleY);
-    // The rows beyond a band that the filter reaches are converted again
-    // for the next band: a block of at least four times them keeps that
-    // cost small even where a wide picture leaves few rows for the budget.
+    // The rows beyond a band that the filter reaches are passed again for
+    // the next band: a band of at least four times them keeps that cost small.
     const int64_t margin = 2 * static_cast<int64_t>(r->reachY) + 2;
-    int64_t workRows = std::max<int64_t>(static_cast<int64_t>(kWorkBudgetBytes / r->inStride), 4 * margin);
-    workRows = std::min<int64_t>(workRows, pictureHeight + margin);
-    const double bandRows = std::floor(static_cast<double>(workRows - margin) * r->scaleY);
-    r->bandRows = static_cast<int>(std::max(1.0, std::min<double>({bandRows, static_cast<double>(budgetRows),
-                                                                     static_cast<double>(r->height)})));
+    const int leastBandRows = static_cast<int>(std::max(1.0, std::floor(3.0 * margin * r->scaleY)));
+    const int threads = ProcessorCount();
+    // The budget is shared by the bands scaled at the same time.
+    double bandRows = std::max(leastBandRows, budgetRows / threads);
+    if (!r->inPlace) {
+        const int64_t workRows = std::max<int64_t>(
+            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), 4 * margin);
+        bandRows = std::min(bandRows, std::floor(static_cast<double>(workRows - margin) * r->scaleY));
+    }
+    // Equal bands, one per thread, when the whole height fits in one round.
+    const int64_t perThread = (static_cast<int64_t>(r->height) + threads - 1) / threads;
+    bandRows = std::min(bandRows, static_cast<double>(std::max<int64_t>(leastBandRows, perThread)));
+    r->bandRows = static_cast<int>(std::max(1.0, std::min(bandRows, static_cast<double>(r->height))));
+    // Fewer threads where the least band of each would not fit the budget.
+    r->threads = static_cast<int>(std::min<int64_t>(
+        {threads, (static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows,
+         std::max(1, budgetRows / r->bandRows)}));
+    if (r->inPlace) {
+        r->workRows = 0;
+        return;
+    }
     // A band of one row still needs its own reach of input rows.
-    r->workRows = static_cast<int>(
-        std::min<int64_t>(pictureHeight, std::max<int64_t>(workRows, static_cast<int64_t>(std::ceil(
-                                                                         r->bandRows / r->scaleY)) + margin)));
+    r->workRows = static_cast<int>(std::min<int64_t>(
+        pictureHeight, static_cast<int64_t>(std::ceil(r->bandRows / r->scaleY)) + margin));
+    const SIZE_T workBytes = static_cast<SIZE_T>(r->workRows) * r->inStride;
+    r->threads = static_cast<int>(std::max<SIZE_T>(1, std::min<SIZE_T>(r->threads, kWorkBudgetBytes / workBytes)));
 }
 
-// The scaled rows [top, bottom) of the visible part, at `out`.
-bool ScaleRows(Render* r, int top, int bottom, BYTE* out)
+// The scaled rows [top, bottom) of the visible part, at `out`; `work` holds
+// the converted input rows unless the DIB's own are read.
+bool ScaleRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
 {
     const int canvasTop = top - r->placed.top;
     const int canvasBottom = bottom - r->placed.top;
@@ -113,28 +157,103 @@ bool ScaleRows(Render* r, int top, int bottom, BYTE* out)
     const int firstColumn = std::max(0, static_cast<int>(std::floor(canvasLeft / r->scaleX)) - r->reachX);
     const int endColumn = std::min(r->layout.width,
                                    static_cast<int>(std::ceil(canvasRight / r->scaleX)) + r->reachX);
-    if (endRow - firstRow > r->workRows) {
-        return false;
-    }
-    for (int row = firstRow; row < endRow; ++row) {
-        ReadDibRow(r->layout, row, r->work + static_cast<SIZE_T>(row - firstRow) * r->inStride);
-    }
+    const int rows = bottom - top;
+    const int outStride = static_cast<int>(r->outStride);
     // Shifts relative to the block keep float precision on large pictures.
-    return ResampleBlock(r->work + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn, endRow - firstRow,
-                         static_cast<int>(r->inStride), out, canvasRight - canvasLeft, bottom - top,
-                         static_cast<int>(r->outStride), r->scaleX, r->scaleY, canvasLeft - firstColumn * r->scaleX,
-                         canvasTop - firstRow * r->scaleY);
+    const double shiftX = canvasLeft - firstColumn * r->scaleX;
+    const double shiftTop = canvasTop - firstRow * r->scaleY;
+    const BYTE* block = work;
+    int blockStride = static_cast<int>(r->inStride);
+    if (!r->inPlace) {
+        if (endRow - firstRow > r->workRows) {
+            return false;
+        }
+        for (int row = firstRow; row < endRow; ++row) {
+            ReadDibRow(r->layout, row, work + static_cast<SIZE_T>(row - firstRow) * r->inStride);
+        }
+    } else if (r->layout.topDown) {
+        block = r->layout.bits + static_cast<SIZE_T>(firstRow) * r->layout.stride;
+        blockStride = static_cast<int>(r->layout.stride);
+    } else {
+        // Stored bottom up, the block is the picture upside down: scaled as
+        // it is, with the shift counted from its bottom, and written upwards.
+        block = r->layout.bits + static_cast<SIZE_T>(r->layout.height - endRow) * r->layout.stride;
+        return ResampleBlock(block + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn,
+                             endRow - firstRow, static_cast<int>(r->layout.stride),
+                             out + static_cast<SIZE_T>(rows - 1) * r->outStride, canvasRight - canvasLeft, rows,
+                             -outStride, r->scaleX, r->scaleY, shiftX, endRow * r->scaleY - canvasBottom);
+    }
+    return ResampleBlock(block + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn, endRow - firstRow,
+                         blockStride, out, canvasRight - canvasLeft, rows, outStride, r->scaleX, r->scaleY, shiftX,
+                         shiftTop);
 }
 
 // Copies the rows [top, bottom) of the visible part at the picture's own size.
-void CopyRows(Render* r, int top, int bottom, BYTE* out)
+void CopyRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
 {
     const SIZE_T skip = static_cast<SIZE_T>(r->visible.left - r->placed.left) * 3;
     const SIZE_T bytes = static_cast<SIZE_T>(r->visible.right - r->visible.left) * 3;
     for (int y = top; y < bottom; ++y) {
-        ReadDibRow(r->layout, y - r->placed.top, r->work);
-        std::memcpy(out + static_cast<SIZE_T>(y - top) * r->outStride, r->work + skip, bytes);
+        ReadDibRow(r->layout, y - r->placed.top, work);
+        std::memcpy(out + static_cast<SIZE_T>(y - top) * r->outStride, work + skip, bytes);
     }
+}
+
+void RenderBand(BandJob* job)
+{
+    const Render* r = job->r;
+    for (int y = 0; y < job->rows; ++y) {
+        std::memcpy(job->band + static_cast<SIZE_T>(y) * r->outStride, r->backgroundRow, r->outStride);
+    }
+    const int top = std::max<int>(job->bandTop, r->visible.top);
+    const int bottom = std::min<int>(job->bandTop + job->rows, r->visible.bottom);
+    job->ok = true;
+    if (top < bottom && r->visible.left < r->visible.right) {
+        BYTE* out = job->band + static_cast<SIZE_T>(top - job->bandTop) * r->outStride +
+                    static_cast<SIZE_T>(r->visible.left) * 3;
+        if (!r->scaled) {
+            CopyRows(r, top, bottom, out, job->work);
+        } else {
+            job->ok = ScaleRows(r, top, bottom, out, job->work);
+        }
+    }
+}
+
+DWORD WINAPI RenderBandThread(void* job)
+{
+    RenderBand(static_cast<BandJob*>(job));
+    return 0;
+}
+
+// One band per thread from `roundTop`, handed to the sink in order as each
+// is done; every thread started has ended when it returns.
+bool RenderRound(const Render* r, int roundTop, RowBandSink sink, void* context)
+{
+    BandJob jobs[kMostThreads];
+    HANDLE threads[kMostThreads] = {};
+    int count = 0;
+    for (int top = roundTop; count < r->threads && top < r->height; top += r->bandRows, ++count) {
+        BYTE* work = r->inPlace ? nullptr : r->works + static_cast<SIZE_T>(count) * r->workRows * r->inStride;
+        jobs[count] = {r, top, std::min(r->bandRows, r->height - top),
+                       r->bands + static_cast<SIZE_T>(count) * r->bandRows * r->outStride, work, false};
+        // The first band is the calling thread's own, as is any band whose
+        // thread cannot be started.
+        if (count > 0) {
+            threads[count] = CreateThread(nullptr, 0, RenderBandThread, &jobs[count], 0, nullptr);
+        }
+    }
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        if (threads[i] != nullptr) {
+            WaitForSingleObject(threads[i], INFINITE);
+            CloseHandle(threads[i]);
+        } else if (ok) {
+            RenderBand(&jobs[i]);
+        }
+        ok = ok && jobs[i].ok &&
+             sink(context, jobs[i].bandTop, jobs[i].rows, jobs[i].band, static_cast<int>(r->outStride));
+    }
+    return ok;
 }
 
 bool RenderBands(Render* r, COLORREF background, RowBandSink sink, void* context)
@@ -144,23 +263,9 @@ bool RenderBands(Render* r, COLORREF background, RowBandSink sink, void* context
         r->backgroundRow[3 * x + 1] = GetGValue(background);
         r->backgroundRow[3 * x + 2] = GetRValue(background);
     }
-    for (int bandTop = 0; bandTop < r->height; bandTop += r->bandRows) {
-        const int rows = std::min(r->bandRows, r->height - bandTop);
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(r->band + static_cast<SIZE_T>(y) * r->outStride, r->backgroundRow, r->outStride);
-        }
-        const int top = std::max<int>(bandTop, r->visible.top);
-        const int bottom = std::min<int>(bandTop + rows, r->visible.bottom);
-        if (top < bottom && r->visible.left < r->visible.right) {
-            BYTE* out = r->band + static_cast<SIZE_T>(top - bandTop) * r->outStride +
-                        static_cast<SIZE_T>(r->visible.left) * 3;
-            if (!r->scaled) {
-                CopyRows(r, top, bottom, out);
-            } else if (!ScaleRows(r, top, bottom, out)) {
-                return false;
-            }
-        }
-        if (!sink(context, bandTop, rows, r->band, static_cast<int>(r->outStride))) {
+    const int roundRows = r->bandRows * r->threads;
+    for (int roundTop = 0; roundTop < r->height; roundTop += roundRows) {
+        if (!RenderRound(r, roundTop, sink, context)) {
             return false;
         }
     }
@@ -224,15 +329,16 @@ int RenderForMonitor(const DibView& picture, int width, int height, FitMode mode
         r->visible.right = std::min<LONG>(width, r->placed.right);
         r->visible.bottom = std::min<LONG>(height, r->placed.bottom);
         PlanBands(r);
-        r->band = AllocateBytes(static_cast<SIZE_T>(r->bandRows) * r->outStride);
-        r->work = AllocateBytes(static_cast<SIZE_T>(r->workRows) * r->inStride);
+        const SIZE_T threads = static_cast<SIZE_T>(r->threads);
+        r->bands = AllocateBytes(threads * r->bandRows * r->outStride);
+        r->works = r->inPlace ? nullptr : AllocateBytes(threads * r->workRows * r->inStride);
         r->backgroundRow = AllocateBytes(r->outStride);
-        if (r->band != nullptr && r->work != nullptr && r->backgroundRow != nullptr) {
+        if (r->bands != nullptr && (r->inPlace || r->works != nullptr) && r->backgroundRow != nullptr) {
             std::memset(r->backgroundRow, 0, r->outStride);
             result = RenderBands(r, background, sink, context) ? 1 : 0;
         }
-        FreeBytes(r->band);
-        FreeBytes(r->work);
+        FreeBytes(r->bands);
+        FreeBytes(r->works);
         FreeBytes(r->backgroundRow);
     }
     delete r;
