@@ -11,8 +11,9 @@
 
 namespace {
 
-// The output bands of one round, and apart from them the input rows
-// converted for them where the DIB's own cannot be read.
+// The output bands in flight, and apart from them the input rows converted
+// for them where the DIB's own cannot be read.
+constexpr SIZE_T kBandBudgetBytes = 8u << 20;
 constexpr SIZE_T kWorkBudgetBytes = 8u << 20;
 // Scaled sizes stay well inside int, with room for the arithmetic on them.
 constexpr int64_t kLargestScaledSide = INT32_MAX / 4;
@@ -46,9 +47,10 @@ void FreeBytes(BYTE* bytes)
     }
 }
 
-// Bands scaled at the same time, each on a thread of its own; more gain
-// little on a picture of a few thousand rows.
+// Threads scaling bands; more gain little on a picture of a few thousand
+// rows. Each may have two bands ready while the sink takes an earlier one.
 constexpr int kMostThreads = 16;
+constexpr int kMostSlots = 2 * kMostThreads;
 
 // What stays the same for every band of one render.
 struct Render {
@@ -65,22 +67,13 @@ struct Render {
     int reachY;
     SIZE_T outStride;
     SIZE_T inStride;
-    int threads;
+    int threads;   // 1: every band on the calling thread
+    int slots;     // bands that may be rendered and not yet handed over
     int bandRows;
     int workRows;
-    BYTE* bands;   // `threads` bands of bandRows rows
+    BYTE* bands;   // `slots` bands of bandRows rows
     BYTE* works;   // `threads` blocks of workRows converted input rows, unless inPlace
     BYTE* backgroundRow;
-};
-
-// One band of output rows from `bandTop`, scaled or copied into `band`.
-struct BandJob {
-    const Render* r;
-    int bandTop;
-    int rows;
-    BYTE* band;
-    BYTE* work;
-    bool ok;
 };
 
 int ProcessorCount()
@@ -99,8 +92,9 @@ void PlanBands(Render* r)
     r->scaled = placedWidth != pictureWidth || placedHeight != pictureHeight;
     r->outStride = RowBytes(r->width);
     r->inStride = RowBytes(pictureWidth);
-    const int budgetRows = static_cast<int>(std::max<SIZE_T>(1, kWorkBudgetBytes / r->outStride));
+    const int budgetRows = static_cast<int>(std::max<SIZE_T>(1, kBandBudgetBytes / r->outStride));
     r->threads = 1;
+    r->slots = 1;
     if (!r->scaled) {
         r->inPlace = false;
         r->bandRows = std::min(budgetRows, r->height);
@@ -113,34 +107,34 @@ void PlanBands(Render* r)
     r->reachX = ResampleReach(r->scaleX);
     r->reachY = ResampleReach(r->scaleY);
     // The rows beyond a band that the filter reaches are passed again for
-    // the next band: a band of at least four times them keeps that cost small.
+    // the next band: a band of eight times them keeps that cost small.
     const int64_t margin = 2 * static_cast<int64_t>(r->reachY) + 2;
-    const int leastBandRows = static_cast<int>(std::max(1.0, std::floor(3.0 * margin * r->scaleY)));
-    const int threads = ProcessorCount();
-    // The budget is shared by the bands scaled at the same time.
-    double bandRows = std::max(leastBandRows, budgetRows / threads);
+    const int leastBandRows = static_cast<int>(std::max(1.0, std::floor(7.0 * margin * r->scaleY)));
+    int threads = ProcessorCount();
+    double bandRows = std::max<int64_t>(leastBandRows, (static_cast<int64_t>(r->height) + 2 * threads - 1) /
+                                                           (2 * threads));
     if (!r->inPlace) {
+        // The converted rows of each thread share the work budget.
         const int64_t workRows = std::max<int64_t>(
-            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), 4 * margin);
+            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), 8 * margin);
         bandRows = std::min(bandRows, std::floor(static_cast<double>(workRows - margin) * r->scaleY));
     }
-    // Equal bands, one per thread, when the whole height fits in one round.
-    const int64_t perThread = (static_cast<int64_t>(r->height) + threads - 1) / threads;
-    bandRows = std::min(bandRows, static_cast<double>(std::max<int64_t>(leastBandRows, perThread)));
-    r->bandRows = static_cast<int>(std::max(1.0, std::min(bandRows, static_cast<double>(r->height))));
-    // Fewer threads where the least band of each would not fit the budget.
-    r->threads = static_cast<int>(std::min<int64_t>(
-        {threads, (static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows,
-         std::max(1, budgetRows / r->bandRows)}));
-    if (r->inPlace) {
-        r->workRows = 0;
-        return;
+    r->bandRows = static_cast<int>(std::max(1.0, std::min<double>({bandRows, static_cast<double>(budgetRows),
+                                                                   static_cast<double>(r->height)})));
+    const int bandCount = static_cast<int>((static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows);
+    r->slots = std::max(1, std::min({2 * threads, budgetRows / r->bandRows, bandCount}));
+    threads = std::min(threads, r->slots);
+    if (!r->inPlace) {
+        // A band of one row still needs its own reach of input rows.
+        r->workRows = static_cast<int>(std::min<int64_t>(
+            pictureHeight, static_cast<int64_t>(std::ceil(r->bandRows / r->scaleY)) + margin));
+        const SIZE_T workBytes = static_cast<SIZE_T>(r->workRows) * r->inStride;
+        threads = static_cast<int>(std::max<SIZE_T>(1, std::min<SIZE_T>(threads, kWorkBudgetBytes / workBytes)));
     }
-    // A band of one row still needs its own reach of input rows.
-    r->workRows = static_cast<int>(std::min<int64_t>(
-        pictureHeight, static_cast<int64_t>(std::ceil(r->bandRows / r->scaleY)) + margin));
-    const SIZE_T workBytes = static_cast<SIZE_T>(r->workRows) * r->inStride;
-    r->threads = static_cast<int>(std::max<SIZE_T>(1, std::min<SIZE_T>(r->threads, kWorkBudgetBytes / workBytes)));
+    r->threads = threads;
+    if (threads == 1) {
+        r->slots = 1;
+    }
 }
 
 // The scaled rows [top, bottom) of the visible part, at `out`; `work` holds
@@ -199,9 +193,16 @@ void CopyRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
     }
 }
 
-void RenderBand(BandJob* job)
+// One band of output rows from `bandTop`, scaled or copied into `band`.
+struct BandJob {
+    int bandTop;
+    int rows;
+    BYTE* band;
+    bool ok;
+};
+
+void RenderBand(const Render* r, BandJob* job, BYTE* work)
 {
-    const Render* r = job->r;
     for (int y = 0; y < job->rows; ++y) {
         std::memcpy(job->band + static_cast<SIZE_T>(y) * r->outStride, r->backgroundRow, r->outStride);
     }
@@ -212,47 +213,126 @@ void RenderBand(BandJob* job)
         BYTE* out = job->band + static_cast<SIZE_T>(top - job->bandTop) * r->outStride +
                     static_cast<SIZE_T>(r->visible.left) * 3;
         if (!r->scaled) {
-            CopyRows(r, top, bottom, out, job->work);
+            CopyRows(r, top, bottom, out, work);
         } else {
-            job->ok = ScaleRows(r, top, bottom, out, job->work);
+            job->ok = ScaleRows(r, top, bottom, out, work);
         }
     }
 }
 
-DWORD WINAPI RenderBandThread(void* job)
+void PrepareJob(const Render* r, int index, BandJob* job)
 {
-    RenderBand(static_cast<BandJob*>(job));
-    return 0;
+    job->bandTop = index * r->bandRows;
+    job->rows = std::min(r->bandRows, r->height - job->bandTop);
+    job->band = r->bands + static_cast<SIZE_T>(index % r->slots) * r->bandRows * r->outStride;
+    job->ok = false;
 }
 
-// One band per thread from `roundTop`, handed to the sink in order as each
-// is done; every thread started has ended when it returns.
-bool RenderRound(const Render* r, int roundTop, RowBandSink sink, void* context)
+// The bands shared by the workers and the calling thread, which hands them
+// to the sink in order. A worker takes a free slot, then the next band; so
+// band n starts only after band n - slots has been handed over.
+struct Pipeline {
+    const Render* r;
+    int bandCount;
+    HANDLE freeSlots;             // a semaphore counting slots not holding a band
+    HANDLE done[kMostSlots];      // auto-reset: the slot's band is rendered
+    BandJob jobs[kMostSlots];
+    volatile LONG next;           // the next band to take
+    volatile LONG stop;
+};
+
+struct Worker {
+    Pipeline* pipeline;
+    BYTE* work;
+};
+
+DWORD WINAPI RunWorker(void* argument)
 {
-    BandJob jobs[kMostThreads];
+    const Worker* worker = static_cast<const Worker*>(argument);
+    Pipeline* p = worker->pipeline;
+    for (;;) {
+        WaitForSingleObject(p->freeSlots, INFINITE);
+        const LONG index = InterlockedIncrement(&p->next) - 1;
+        if (index >= p->bandCount || p->stop != 0) {
+            return 0;
+        }
+        const int slot = index % p->r->slots;
+        PrepareJob(p->r, index, &p->jobs[slot]);
+        RenderBand(p->r, &p->jobs[slot], worker->work);
+        SetEvent(p->done[slot]);
+    }
+}
+
+BYTE* WorkOf(const Render* r, int thread)
+{
+    return r->inPlace ? nullptr : r->works + static_cast<SIZE_T>(thread) * r->workRows * r->inStride;
+}
+
+// Every band on the calling thread.
+bool RenderInTurn(const Render* r, RowBandSink sink, void* context)
+{
+    for (int index = 0; index * static_cast<int64_t>(r->bandRows) < r->height; ++index) {
+        BandJob job;
+        PrepareJob(r, index, &job);
+        RenderBand(r, &job, WorkOf(r, 0));
+        if (!job.ok || !sink(context, job.bandTop, job.rows, job.band, static_cast<int>(r->outStride))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bands on r->threads workers; false, as RenderInTurn, when a band
+// fails or the sink stops, and also when no worker can be started. Every
+// worker started has ended when it returns.
+bool RenderOnWorkers(const Render* r, RowBandSink sink, void* context, bool* started)
+{
+    Pipeline* p = new (std::nothrow) Pipeline();
+    if (p == nullptr) {
+        return false;
+    }
+    p->r = r;
+    p->bandCount = static_cast<int>((static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows);
+    p->freeSlots = CreateSemaphoreA(nullptr, r->slots, r->slots + r->threads, nullptr);
+    bool ready = p->freeSlots != nullptr;
+    for (int i = 0; i < r->slots; ++i) {
+        p->done[i] = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ready = ready && p->done[i] != nullptr;
+    }
+    Worker workers[kMostThreads];
     HANDLE threads[kMostThreads] = {};
-    int count = 0;
-    for (int top = roundTop; count < r->threads && top < r->height; top += r->bandRows, ++count) {
-        BYTE* work = r->inPlace ? nullptr : r->works + static_cast<SIZE_T>(count) * r->workRows * r->inStride;
-        jobs[count] = {r, top, std::min(r->bandRows, r->height - top),
-                       r->bands + static_cast<SIZE_T>(count) * r->bandRows * r->outStride, work, false};
-        // The first band is the calling thread's own, as is any band whose
-        // thread cannot be started.
-        if (count > 0) {
-            threads[count] = CreateThread(nullptr, 0, RenderBandThread, &jobs[count], 0, nullptr);
+    int running = 0;
+    for (int i = 0; ready && i < r->threads; ++i) {
+        workers[running] = {p, WorkOf(r, running)};
+        threads[running] = CreateThread(nullptr, 0, RunWorker, &workers[running], 0, nullptr);
+        running += threads[running] != nullptr;
+    }
+    *started = running > 0;
+    bool ok = running > 0;
+    for (int index = 0; ok && index < p->bandCount; ++index) {
+        const BandJob& job = p->jobs[index % r->slots];
+        WaitForSingleObject(p->done[index % r->slots], INFINITE);
+        ok = job.ok && sink(context, job.bandTop, job.rows, job.band, static_cast<int>(r->outStride));
+        ReleaseSemaphore(p->freeSlots, 1, nullptr);
+    }
+    // Workers waiting for a slot are woken to find nothing left to take.
+    InterlockedExchange(&p->stop, 1);
+    if (running > 0) {
+        ReleaseSemaphore(p->freeSlots, running, nullptr);
+        WaitForMultipleObjects(static_cast<DWORD>(running), threads, TRUE, INFINITE);
+    }
+    for (int i = 0; i < running; ++i) {
+        CloseHandle(threads[i]);
+    }
+    for (int i = 0; i < r->slots; ++i) {
+        if (p->done[i] != nullptr) {
+            CloseHandle(p->done[i]);
         }
     }
-    bool ok = true;
-    for (int i = 0; i < count; ++i) {
-        if (threads[i] != nullptr) {
-            WaitForSingleObject(threads[i], INFINITE);
-            CloseHandle(threads[i]);
-        } else if (ok) {
-            RenderBand(&jobs[i]);
-        }
-        ok = ok && jobs[i].ok &&
-             sink(context, jobs[i].bandTop, jobs[i].rows, jobs[i].band, static_cast<int>(r->outStride));
+    if (p->freeSlots != nullptr) {
+        CloseHandle(p->freeSlots);
     }
+    delete p;
     return ok;
 }
 
@@ -263,13 +343,14 @@ bool RenderBands(Render* r, COLORREF background, RowBandSink sink, void* context
         r->backgroundRow[3 * x + 1] = GetGValue(background);
         r->backgroundRow[3 * x + 2] = GetRValue(background);
     }
-    const int roundRows = r->bandRows * r->threads;
-    for (int roundTop = 0; roundTop < r->height; roundTop += roundRows) {
-        if (!RenderRound(r, roundTop, sink, context)) {
-            return false;
+    if (r->threads > 1) {
+        bool started = false;
+        const bool ok = RenderOnWorkers(r, sink, context, &started);
+        if (started) {
+            return ok;
         }
     }
-    return true;
+    return RenderInTurn(r, sink, context);
 }
 
 }  // namespace
@@ -329,9 +410,9 @@ int RenderForMonitor(const DibView& picture, int width, int height, FitMode mode
         r->visible.right = std::min<LONG>(width, r->placed.right);
         r->visible.bottom = std::min<LONG>(height, r->placed.bottom);
         PlanBands(r);
-        const SIZE_T threads = static_cast<SIZE_T>(r->threads);
-        r->bands = AllocateBytes(threads * r->bandRows * r->outStride);
-        r->works = r->inPlace ? nullptr : AllocateBytes(threads * r->workRows * r->inStride);
+        r->bands = AllocateBytes(static_cast<SIZE_T>(r->slots) * r->bandRows * r->outStride);
+        r->works = r->inPlace ? nullptr
+                              : AllocateBytes(static_cast<SIZE_T>(r->threads) * r->workRows * r->inStride);
         r->backgroundRow = AllocateBytes(r->outStride);
         if (r->bands != nullptr && (r->inPlace || r->works != nullptr) && r->backgroundRow != nullptr) {
             std::memset(r->backgroundRow, 0, r->outStride);
