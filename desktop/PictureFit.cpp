@@ -13,7 +13,7 @@ namespace {
 
 // The output bands in flight, and apart from them the input rows converted
 // for them where the DIB's own cannot be read.
-constexpr SIZE_T kBandBudgetBytes = 8u << 20;
+constexpr SIZE_T kBandBudgetBytes = 16u << 20;
 constexpr SIZE_T kWorkBudgetBytes = 8u << 20;
 // Scaled sizes stay well inside int, with room for the arithmetic on them.
 constexpr int64_t kLargestScaledSide = INT32_MAX / 4;
@@ -107,16 +107,19 @@ void PlanBands(Render* r)
     r->reachX = ResampleReach(r->scaleX);
     r->reachY = ResampleReach(r->scaleY);
     // The rows beyond a band that the filter reaches are passed again for
-    // the next band: a band of eight times them keeps that cost small.
+    // the next band: a band of eight times them keeps that cost small, or of
+    // four where they are also converted and held for it.
     const int64_t margin = 2 * static_cast<int64_t>(r->reachY) + 2;
-    const int leastBandRows = static_cast<int>(std::max(1.0, std::floor(7.0 * margin * r->scaleY)));
+    const int64_t leastInputRows = (r->inPlace ? 8 : 4) * margin;
+    const int leastBandRows =
+        static_cast<int>(std::max(1.0, std::floor(static_cast<double>(leastInputRows - margin) * r->scaleY)));
     int threads = ProcessorCount();
     double bandRows = std::max<int64_t>(leastBandRows, (static_cast<int64_t>(r->height) + 2 * threads - 1) /
                                                            (2 * threads));
     if (!r->inPlace) {
         // The converted rows of each thread share the work budget.
         const int64_t workRows = std::max<int64_t>(
-            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), 8 * margin);
+            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), leastInputRows);
         bandRows = std::min(bandRows, std::floor(static_cast<double>(workRows - margin) * r->scaleY));
     }
     r->bandRows = static_cast<int>(std::max(1.0, std::min<double>({bandRows, static_cast<double>(budgetRows),
@@ -152,12 +155,12 @@ bool ScaleRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
     const int endColumn = std::min(r->layout.width,
                                    static_cast<int>(std::ceil(canvasRight / r->scaleX)) + r->reachX);
     const int rows = bottom - top;
-    const int outStride = static_cast<int>(r->outStride);
-    // Shifts relative to the block keep float precision on large pictures.
-    const double shiftX = canvasLeft - firstColumn * r->scaleX;
-    const double shiftTop = canvasTop - firstRow * r->scaleY;
     const BYTE* block = work;
     int blockStride = static_cast<int>(r->inStride);
+    BYTE* outStart = out;
+    int outStride = static_cast<int>(r->outStride);
+    // Shifts relative to the block keep float precision on large pictures.
+    double shiftY = canvasTop - firstRow * r->scaleY;
     if (!r->inPlace) {
         if (endRow - firstRow > r->workRows) {
             return false;
@@ -169,17 +172,18 @@ bool ScaleRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
         block = r->layout.bits + static_cast<SIZE_T>(firstRow) * r->layout.stride;
         blockStride = static_cast<int>(r->layout.stride);
     } else {
-        // Stored bottom up, the block is the picture upside down: scaled as
-        // it is, with the shift counted from its bottom, and written upwards.
+        // Stored bottom up, the block is the picture upside down: it is
+        // scaled as it is, the shift counted from its bottom, and written
+        // from the band's last row upwards.
         block = r->layout.bits + static_cast<SIZE_T>(r->layout.height - endRow) * r->layout.stride;
-        return ResampleBlock(block + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn,
-                             endRow - firstRow, static_cast<int>(r->layout.stride),
-                             out + static_cast<SIZE_T>(rows - 1) * r->outStride, canvasRight - canvasLeft, rows,
-                             -outStride, r->scaleX, r->scaleY, shiftX, endRow * r->scaleY - canvasBottom);
+        blockStride = static_cast<int>(r->layout.stride);
+        outStart = out + static_cast<SIZE_T>(rows - 1) * r->outStride;
+        outStride = -outStride;
+        shiftY = endRow * r->scaleY - canvasBottom;
     }
     return ResampleBlock(block + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn, endRow - firstRow,
-                         blockStride, out, canvasRight - canvasLeft, rows, outStride, r->scaleX, r->scaleY, shiftX,
-                         shiftTop);
+                         blockStride, outStart, canvasRight - canvasLeft, rows, outStride, r->scaleX, r->scaleY,
+                         canvasLeft - firstColumn * r->scaleX, shiftY);
 }
 
 // Copies the rows [top, bottom) of the visible part at the picture's own size.
