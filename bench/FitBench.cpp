@@ -4,7 +4,9 @@
 // 3840 x 2160, each against decoding the same file alone, through
 // BUILD_DIR\plugins\stbimage.spi. The JPEGs are made once into WORK_DIR.
 // Every measurement runs in a fresh process of its own, so that its peak
-// working set is its own; the figures are medians of five.
+// working set is its own; the figures are medians of five. The scaling alone
+// (the decoded picture rendered into bands that are dropped) shows what the
+// fill adds to the decoding, without the file it writes.
 #include <windows.h>
 #include <psapi.h>
 
@@ -23,7 +25,12 @@ namespace {
 constexpr int kRepeats = 5;
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// The child: one decode or one fill; writes "milliseconds peak-bytes" to `result`.
+bool DropBand(void*, int, int, const BYTE*, int)
+{
+    return true;
+}
+
+// The child: one decode, fill or scaling; writes "milliseconds peak-bytes" to `result`.
 int Child(const char* what, const char* plugin, const char* jpeg, int width, int height, const char* output,
           const char* result)
 {
@@ -41,6 +48,13 @@ int Child(const char* what, const char* plugin, const char* jpeg, int width, int
     if (std::string(what) == "decode") {
         DecodedPicture picture;
         ok = DecodePicture(jpeg, &decoder, &picture) != 0;
+        ReleasePicture(&picture);
+    } else if (std::string(what) == "scale") {
+        DecodedPicture picture;
+        if (DecodePicture(jpeg, &decoder, &picture) != 0) {
+            QueryPerformanceCounter(&start);
+            ok = RenderForMonitor(picture.dib, width, height, kFitFill, RGB(0, 0, 0), DropBand, nullptr) != 0;
+        }
         ReleasePicture(&picture);
     } else {
         char shown[MAX_PATH + 1];
@@ -106,8 +120,10 @@ int main(int argc, char** argv)
                                  "\\result.txt\"";
         Figures decode = {};
         Figures fill = {};
+        Figures scale = {};
         if (!Measure("--child decode" + tail, work + "\\result.txt", &decode) ||
-            !Measure("--child fill" + tail, work + "\\result.txt", &fill)) {
+            !Measure("--child fill" + tail, work + "\\result.txt", &fill) ||
+            !Measure("--child scale" + tail, work + "\\result.txt", &scale)) {
             std::fprintf(stderr, "a measurement failed for %s\n", jpeg.c_str());
             return 1;
         }
@@ -116,6 +132,7 @@ int main(int argc, char** argv)
         std::printf("%d x %d JPEG into %d x %d\n", c.width, c.height, c.monitorWidth, c.monitorHeight);
         std::printf("  decode alone  %8.0f ms  peak working set %7.1f MiB\n", decode.ms, decode.peak / kMiB);
         std::printf("  fill          %8.0f ms  peak working set %7.1f MiB\n", fill.ms, fill.peak / kMiB);
+        std::printf("  scaling alone %8.0f ms\n", scale.ms);
         std::printf("  ratio         %8.2f x (%s)   %7.2f x (%s)\n", time, time <= 1.5 ? "within" : "OVER", memory,
                     memory <= 1.1 ? "within" : "OVER");
         failed += time > 1.5 || memory > 1.1;

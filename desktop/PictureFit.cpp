@@ -11,7 +11,9 @@
 
 namespace {
 
-// The input rows converted for one band of scaled output.
+// The output bands in flight, and apart from them the input rows converted
+// for them where the DIB's own cannot be read.
+constexpr SIZE_T kBandBudgetBytes = 16u << 20;
 constexpr SIZE_T kWorkBudgetBytes = 8u << 20;
 // Scaled sizes stay well inside int, with room for the arithmetic on them.
 constexpr int64_t kLargestScaledSide = INT32_MAX / 4;
@@ -45,6 +47,11 @@ void FreeBytes(BYTE* bytes)
     }
 }
 
+// Threads scaling bands; more gain little on a picture of a few thousand
+// rows. Each may have two bands ready while the sink takes an earlier one.
+constexpr int kMostThreads = 16;
+constexpr int kMostSlots = 2 * kMostThreads;
+
 // What stays the same for every band of one render.
 struct Render {
     DibLayout layout;
@@ -53,18 +60,28 @@ struct Render {
     RECT placed;
     RECT visible;  // the part of `placed` on the monitor
     bool scaled;
+    bool inPlace;  // the resampler reads the DIB's own rows, with no converted copy
     double scaleX;
     double scaleY;
     int reachX;
     int reachY;
     SIZE_T outStride;
     SIZE_T inStride;
+    int threads;   // 1: every band on the calling thread
+    int slots;     // bands that may be rendered and not yet handed over
     int bandRows;
     int workRows;
-    BYTE* band;
-    BYTE* work;
+    BYTE* bands;   // `slots` bands of bandRows rows
+    BYTE* works;   // `threads` blocks of workRows converted input rows, unless inPlace
     BYTE* backgroundRow;
 };
+
+int ProcessorCount()
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return static_cast<int>(std::max<DWORD>(1, std::min<DWORD>(kMostThreads, system.dwNumberOfProcessors)));
+}
 
 void PlanBands(Render* r)
 {
@@ -75,33 +92,57 @@ void PlanBands(Render* r)
     r->scaled = placedWidth != pictureWidth || placedHeight != pictureHeight;
     r->outStride = RowBytes(r->width);
     r->inStride = RowBytes(pictureWidth);
-    const int budgetRows = static_cast<int>(std::max<SIZE_T>(1, kWorkBudgetBytes / r->outStride));
+    const int budgetRows = static_cast<int>(std::max<SIZE_T>(1, kBandBudgetBytes / r->outStride));
+    r->threads = 1;
+    r->slots = 1;
     if (!r->scaled) {
+        r->inPlace = false;
         r->bandRows = std::min(budgetRows, r->height);
         r->workRows = 1;
         return;
     }
+    r->inPlace = r->layout.bitCount == 24;
     r->scaleX = static_cast<double>(placedWidth) / pictureWidth;
     r->scaleY = static_cast<double>(placedHeight) / pictureHeight;
     r->reachX = ResampleReach(r->scaleX);
     r->reachY = ResampleReach(r->scaleY);
-    // The rows beyond a band that the filter reaches are converted again
-    // for the next band: a block of at least four times them keeps that
-    // cost small even where a wide picture leaves few rows for the budget.
+    // The rows beyond a band that the filter reaches are passed again for
+    // the next band: a band of eight times them keeps that cost small, or of
+    // four where they are also converted and held for it.
     const int64_t margin = 2 * static_cast<int64_t>(r->reachY) + 2;
-    int64_t workRows = std::max<int64_t>(static_cast<int64_t>(kWorkBudgetBytes / r->inStride), 4 * margin);
-    workRows = std::min<int64_t>(workRows, pictureHeight + margin);
-    const double bandRows = std::floor(static_cast<double>(workRows - margin) * r->scaleY);
+    const int64_t leastInputRows = (r->inPlace ? 8 : 4) * margin;
+    const int leastBandRows =
+        static_cast<int>(std::max(1.0, std::floor(static_cast<double>(leastInputRows - margin) * r->scaleY)));
+    int threads = ProcessorCount();
+    double bandRows = std::max<int64_t>(leastBandRows, (static_cast<int64_t>(r->height) + 2 * threads - 1) /
+                                                           (2 * threads));
+    if (!r->inPlace) {
+        // The converted rows of each thread share the work budget.
+        const int64_t workRows = std::max<int64_t>(
+            static_cast<int64_t>(kWorkBudgetBytes / threads / r->inStride), leastInputRows);
+        bandRows = std::min(bandRows, std::floor(static_cast<double>(workRows - margin) * r->scaleY));
+    }
     r->bandRows = static_cast<int>(std::max(1.0, std::min<double>({bandRows, static_cast<double>(budgetRows),
-                                                                     static_cast<double>(r->height)})));
-    // A band of one row still needs its own reach of input rows.
-    r->workRows = static_cast<int>(
-        std::min<int64_t>(pictureHeight, std::max<int64_t>(workRows, static_cast<int64_t>(std::ceil(
-                                                                         r->bandRows / r->scaleY)) + margin)));
+                                                                   static_cast<double>(r->height)})));
+    const int bandCount = static_cast<int>((static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows);
+    r->slots = std::max(1, std::min({2 * threads, budgetRows / r->bandRows, bandCount}));
+    threads = std::min(threads, r->slots);
+    if (!r->inPlace) {
+        // A band of one row still needs its own reach of input rows.
+        r->workRows = static_cast<int>(std::min<int64_t>(
+            pictureHeight, static_cast<int64_t>(std::ceil(r->bandRows / r->scaleY)) + margin));
+        const SIZE_T workBytes = static_cast<SIZE_T>(r->workRows) * r->inStride;
+        threads = static_cast<int>(std::max<SIZE_T>(1, std::min<SIZE_T>(threads, kWorkBudgetBytes / workBytes)));
+    }
+    r->threads = threads;
+    if (threads == 1) {
+        r->slots = 1;
+    }
 }
 
-// The scaled rows [top, bottom) of the visible part, at `out`.
-bool ScaleRows(Render* r, int top, int bottom, BYTE* out)
+// The scaled rows [top, bottom) of the visible part, at `out`; `work` holds
+// the converted input rows unless the DIB's own are read.
+bool ScaleRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
 {
     const int canvasTop = top - r->placed.top;
     const int canvasBottom = bottom - r->placed.top;
@@ -113,28 +154,190 @@ bool ScaleRows(Render* r, int top, int bottom, BYTE* out)
     const int firstColumn = std::max(0, static_cast<int>(std::floor(canvasLeft / r->scaleX)) - r->reachX);
     const int endColumn = std::min(r->layout.width,
                                    static_cast<int>(std::ceil(canvasRight / r->scaleX)) + r->reachX);
-    if (endRow - firstRow > r->workRows) {
-        return false;
-    }
-    for (int row = firstRow; row < endRow; ++row) {
-        ReadDibRow(r->layout, row, r->work + static_cast<SIZE_T>(row - firstRow) * r->inStride);
-    }
+    const int rows = bottom - top;
+    const BYTE* block = work;
+    int blockStride = static_cast<int>(r->inStride);
+    BYTE* outStart = out;
+    int outStride = static_cast<int>(r->outStride);
     // Shifts relative to the block keep float precision on large pictures.
-    return ResampleBlock(r->work + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn, endRow - firstRow,
-                         static_cast<int>(r->inStride), out, canvasRight - canvasLeft, bottom - top,
-                         static_cast<int>(r->outStride), r->scaleX, r->scaleY, canvasLeft - firstColumn * r->scaleX,
-                         canvasTop - firstRow * r->scaleY);
+    double shiftY = canvasTop - firstRow * r->scaleY;
+    if (!r->inPlace) {
+        if (endRow - firstRow > r->workRows) {
+            return false;
+        }
+        for (int row = firstRow; row < endRow; ++row) {
+            ReadDibRow(r->layout, row, work + static_cast<SIZE_T>(row - firstRow) * r->inStride);
+        }
+    } else if (r->layout.topDown) {
+        block = r->layout.bits + static_cast<SIZE_T>(firstRow) * r->layout.stride;
+        blockStride = static_cast<int>(r->layout.stride);
+    } else {
+        // Stored bottom up, the block is the picture upside down: it is
+        // scaled as it is, the shift counted from its bottom, and written
+        // from the band's last row upwards.
+        block = r->layout.bits + static_cast<SIZE_T>(r->layout.height - endRow) * r->layout.stride;
+        blockStride = static_cast<int>(r->layout.stride);
+        outStart = out + static_cast<SIZE_T>(rows - 1) * r->outStride;
+        outStride = -outStride;
+        shiftY = endRow * r->scaleY - canvasBottom;
+    }
+    return ResampleBlock(block + static_cast<SIZE_T>(firstColumn) * 3, endColumn - firstColumn, endRow - firstRow,
+                         blockStride, outStart, canvasRight - canvasLeft, rows, outStride, r->scaleX, r->scaleY,
+                         canvasLeft - firstColumn * r->scaleX, shiftY);
 }
 
 // Copies the rows [top, bottom) of the visible part at the picture's own size.
-void CopyRows(Render* r, int top, int bottom, BYTE* out)
+void CopyRows(const Render* r, int top, int bottom, BYTE* out, BYTE* work)
 {
     const SIZE_T skip = static_cast<SIZE_T>(r->visible.left - r->placed.left) * 3;
     const SIZE_T bytes = static_cast<SIZE_T>(r->visible.right - r->visible.left) * 3;
     for (int y = top; y < bottom; ++y) {
-        ReadDibRow(r->layout, y - r->placed.top, r->work);
-        std::memcpy(out + static_cast<SIZE_T>(y - top) * r->outStride, r->work + skip, bytes);
+        ReadDibRow(r->layout, y - r->placed.top, work);
+        std::memcpy(out + static_cast<SIZE_T>(y - top) * r->outStride, work + skip, bytes);
     }
+}
+
+// One band of output rows from `bandTop`, scaled or copied into `band`.
+struct BandJob {
+    int bandTop;
+    int rows;
+    BYTE* band;
+    bool ok;
+};
+
+void RenderBand(const Render* r, BandJob* job, BYTE* work)
+{
+    for (int y = 0; y < job->rows; ++y) {
+        std::memcpy(job->band + static_cast<SIZE_T>(y) * r->outStride, r->backgroundRow, r->outStride);
+    }
+    const int top = std::max<int>(job->bandTop, r->visible.top);
+    const int bottom = std::min<int>(job->bandTop + job->rows, r->visible.bottom);
+    job->ok = true;
+    if (top < bottom && r->visible.left < r->visible.right) {
+        BYTE* out = job->band + static_cast<SIZE_T>(top - job->bandTop) * r->outStride +
+                    static_cast<SIZE_T>(r->visible.left) * 3;
+        if (!r->scaled) {
+            CopyRows(r, top, bottom, out, work);
+        } else {
+            job->ok = ScaleRows(r, top, bottom, out, work);
+        }
+    }
+}
+
+void PrepareJob(const Render* r, int index, BandJob* job)
+{
+    job->bandTop = index * r->bandRows;
+    job->rows = std::min(r->bandRows, r->height - job->bandTop);
+    job->band = r->bands + static_cast<SIZE_T>(index % r->slots) * r->bandRows * r->outStride;
+    job->ok = false;
+}
+
+// The bands shared by the workers and the calling thread, which hands them
+// to the sink in order. A worker takes a free slot, then the next band; so
+// band n starts only after band n - slots has been handed over.
+struct Pipeline {
+    const Render* r;
+    int bandCount;
+    HANDLE freeSlots;             // a semaphore counting slots not holding a band
+    HANDLE done[kMostSlots];      // auto-reset: the slot's band is rendered
+    BandJob jobs[kMostSlots];
+    volatile LONG next;           // the next band to take
+    volatile LONG stop;
+};
+
+struct Worker {
+    Pipeline* pipeline;
+    BYTE* work;
+};
+
+DWORD WINAPI RunWorker(void* argument)
+{
+    const Worker* worker = static_cast<const Worker*>(argument);
+    Pipeline* p = worker->pipeline;
+    for (;;) {
+        WaitForSingleObject(p->freeSlots, INFINITE);
+        const LONG index = InterlockedIncrement(&p->next) - 1;
+        if (index >= p->bandCount || p->stop != 0) {
+            return 0;
+        }
+        const int slot = index % p->r->slots;
+        PrepareJob(p->r, index, &p->jobs[slot]);
+        RenderBand(p->r, &p->jobs[slot], worker->work);
+        SetEvent(p->done[slot]);
+    }
+}
+
+BYTE* WorkOf(const Render* r, int thread)
+{
+    return r->inPlace ? nullptr : r->works + static_cast<SIZE_T>(thread) * r->workRows * r->inStride;
+}
+
+// Every band on the calling thread.
+bool RenderInTurn(const Render* r, RowBandSink sink, void* context)
+{
+    for (int index = 0; index * static_cast<int64_t>(r->bandRows) < r->height; ++index) {
+        BandJob job;
+        PrepareJob(r, index, &job);
+        RenderBand(r, &job, WorkOf(r, 0));
+        if (!job.ok || !sink(context, job.bandTop, job.rows, job.band, static_cast<int>(r->outStride))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bands on r->threads workers; false, as RenderInTurn, when a band
+// fails or the sink stops, and also when no worker can be started. Every
+// worker started has ended when it returns.
+bool RenderOnWorkers(const Render* r, RowBandSink sink, void* context, bool* started)
+{
+    Pipeline* p = new (std::nothrow) Pipeline();
+    if (p == nullptr) {
+        return false;
+    }
+    p->r = r;
+    p->bandCount = static_cast<int>((static_cast<int64_t>(r->height) + r->bandRows - 1) / r->bandRows);
+    p->freeSlots = CreateSemaphoreA(nullptr, r->slots, r->slots + r->threads, nullptr);
+    bool ready = p->freeSlots != nullptr;
+    for (int i = 0; i < r->slots; ++i) {
+        p->done[i] = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        ready = ready && p->done[i] != nullptr;
+    }
+    Worker workers[kMostThreads];
+    HANDLE threads[kMostThreads] = {};
+    int running = 0;
+    for (int i = 0; ready && i < r->threads; ++i) {
+        workers[running] = {p, WorkOf(r, running)};
+        threads[running] = CreateThread(nullptr, 0, RunWorker, &workers[running], 0, nullptr);
+        running += threads[running] != nullptr;
+    }
+    *started = running > 0;
+    bool ok = running > 0;
+    for (int index = 0; ok && index < p->bandCount; ++index) {
+        const BandJob& job = p->jobs[index % r->slots];
+        WaitForSingleObject(p->done[index % r->slots], INFINITE);
+        ok = job.ok && sink(context, job.bandTop, job.rows, job.band, static_cast<int>(r->outStride));
+        ReleaseSemaphore(p->freeSlots, 1, nullptr);
+    }
+    // Workers waiting for a slot are woken to find nothing left to take.
+    InterlockedExchange(&p->stop, 1);
+    if (running > 0) {
+        ReleaseSemaphore(p->freeSlots, running, nullptr);
+        WaitForMultipleObjects(static_cast<DWORD>(running), threads, TRUE, INFINITE);
+    }
+    for (int i = 0; i < running; ++i) {
+        CloseHandle(threads[i]);
+    }
+    for (int i = 0; i < r->slots; ++i) {
+        if (p->done[i] != nullptr) {
+            CloseHandle(p->done[i]);
+        }
+    }
+    if (p->freeSlots != nullptr) {
+        CloseHandle(p->freeSlots);
+    }
+    delete p;
+    return ok;
 }
 
 bool RenderBands(Render* r, COLORREF background, RowBandSink sink, void* context)
@@ -144,27 +347,14 @@ bool RenderBands(Render* r, COLORREF background, RowBandSink sink, void* context
         r->backgroundRow[3 * x + 1] = GetGValue(background);
         r->backgroundRow[3 * x + 2] = GetRValue(background);
     }
-    for (int bandTop = 0; bandTop < r->height; bandTop += r->bandRows) {
-        const int rows = std::min(r->bandRows, r->height - bandTop);
-        for (int y = 0; y < rows; ++y) {
-            std::memcpy(r->band + static_cast<SIZE_T>(y) * r->outStride, r->backgroundRow, r->outStride);
-        }
-        const int top = std::max<int>(bandTop, r->visible.top);
-        const int bottom = std::min<int>(bandTop + rows, r->visible.bottom);
-        if (top < bottom && r->visible.left < r->visible.right) {
-            BYTE* out = r->band + static_cast<SIZE_T>(top - bandTop) * r->outStride +
-                        static_cast<SIZE_T>(r->visible.left) * 3;
-            if (!r->scaled) {
-                CopyRows(r, top, bottom, out);
-            } else if (!ScaleRows(r, top, bottom, out)) {
-                return false;
-            }
-        }
-        if (!sink(context, bandTop, rows, r->band, static_cast<int>(r->outStride))) {
-            return false;
+    if (r->threads > 1) {
+        bool started = false;
+        const bool ok = RenderOnWorkers(r, sink, context, &started);
+        if (started) {
+            return ok;
         }
     }
-    return true;
+    return RenderInTurn(r, sink, context);
 }
 
 }  // namespace
@@ -224,15 +414,16 @@ int RenderForMonitor(const DibView& picture, int width, int height, FitMode mode
         r->visible.right = std::min<LONG>(width, r->placed.right);
         r->visible.bottom = std::min<LONG>(height, r->placed.bottom);
         PlanBands(r);
-        r->band = AllocateBytes(static_cast<SIZE_T>(r->bandRows) * r->outStride);
-        r->work = AllocateBytes(static_cast<SIZE_T>(r->workRows) * r->inStride);
+        r->bands = AllocateBytes(static_cast<SIZE_T>(r->slots) * r->bandRows * r->outStride);
+        r->works = r->inPlace ? nullptr
+                              : AllocateBytes(static_cast<SIZE_T>(r->threads) * r->workRows * r->inStride);
         r->backgroundRow = AllocateBytes(r->outStride);
-        if (r->band != nullptr && r->work != nullptr && r->backgroundRow != nullptr) {
+        if (r->bands != nullptr && (r->inPlace || r->works != nullptr) && r->backgroundRow != nullptr) {
             std::memset(r->backgroundRow, 0, r->outStride);
             result = RenderBands(r, background, sink, context) ? 1 : 0;
         }
-        FreeBytes(r->band);
-        FreeBytes(r->work);
+        FreeBytes(r->bands);
+        FreeBytes(r->works);
         FreeBytes(r->backgroundRow);
     }
     delete r;

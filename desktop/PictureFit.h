@@ -30,8 +30,10 @@ using RowBandSink = bool (*)(void* context, int firstRow, int rows, const BYTE* 
 // bars of `background`. Returns 1 when every row reached the sink; 0 when the DIB is not one it
 // reads, memory runs out or the sink stopped.
 // Readable DIBs: BI_RGB at 1, 4, 8, 16, 24 or 32 bits and BI_BITFIELDS at 16 or 32, bottom-up
-// or top-down; run-length ones are not. Scaling resamples (see Resampler.h); the memory used
-// beyond `picture` is one band and the input rows it is scaled from.
+// or top-down; run-length ones are not. Scaling resamples (see Resampler.h), on one thread per
+// processor (at most 16), while the sink is called on the calling thread only. The memory used
+// beyond `picture` is at most 16 MiB of bands, and 8 MiB of input rows converted for them unless
+// the DIB has 24 bits, whose rows are read in place.
 int RenderForMonitor(const DibView& picture, int width, int height, FitMode mode,
                      COLORREF background, RowBandSink sink, void* context);
 

@@ -319,33 +319,115 @@ TEST(RenderForMonitor, BandsInOrderUntilTheSinkStops)
     EXPECT_TRUE(all.inOrder);
     EXPECT_EQ(all.nextRow, 768);
     ASSERT_GE(all.bands, 2);
-    const Rendered stopped = RenderPicture(big.View(), 1024, 768, kFitFill, kBars, &result, 1);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(stopped.bands, 1);
+    // Later bands are being scaled when the sink stops.
+    for (const int stopAfter : {1, all.bands / 2, all.bands}) {
+        const Rendered stopped = RenderPicture(big.View(), 1024, 768, kFitFill, kBars, &result, stopAfter);
+        EXPECT_EQ(result, 0) << stopAfter;
+        EXPECT_EQ(stopped.bands, stopAfter);
+        EXPECT_TRUE(stopped.inOrder) << stopAfter;
+    }
 }
 
-// Scaled band by band, a large picture comes out as one resize of the whole
+namespace {
+
+COLORREF Pattern(int x, int y)
+{
+    return RGB((x * 7 + y * 3) % 256, (x / 3 + y * 5) % 256, ((x ^ y) * 11) % 256);
+}
+
+DWORD Pattern32(int x, int y)
+{
+    const COLORREF c = Pattern(x, y);
+    return (static_cast<DWORD>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// What RenderForMonitor should give: one resize of the whole picture to its
+// placed size, cut to the monitor, `background` where it does not reach.
+Rendered WholeResize(const OwnedDib& topDown24, int width, int height, FitMode mode, COLORREF background)
+{
+    const BITMAPINFOHEADER& header = *reinterpret_cast<const BITMAPINFOHEADER*>(topDown24.info.data());
+    const int pw = header.biWidth;
+    const int ph = -header.biHeight;
+    Rendered out;
+    RECT placed = {};
+    if (!PlacePicture(pw, ph, width, height, mode, &placed)) {
+        return out;
+    }
+    const int sw = placed.right - placed.left;
+    const int sh = placed.bottom - placed.top;
+    std::vector<BYTE> whole(static_cast<size_t>(sw) * sh * 3);
+    const int inStride = (pw * 3 + 3) & ~3;
+    if (!ResampleBlock(topDown24.bits.data(), pw, ph, inStride, whole.data(), sw, sh, sw * 3,
+                       static_cast<double>(sw) / pw, static_cast<double>(sh) / ph, 0, 0)) {
+        return out;
+    }
+    out.width = width;
+    out.height = height;
+    out.bgr.resize(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            BYTE* pixel = &out.bgr[(static_cast<size_t>(y) * width + x) * 3];
+            const int sx = x - placed.left;
+            const int sy = y - placed.top;
+            if (sx >= 0 && sx < sw && sy >= 0 && sy < sh) {
+                std::memcpy(pixel, &whole[(static_cast<size_t>(sy) * sw + sx) * 3], 3);
+            } else {
+                pixel[0] = GetBValue(background);
+                pixel[1] = GetGValue(background);
+                pixel[2] = GetRValue(background);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Scaled band by band on several threads, from the DIB's own rows either way
+// up or from converted ones, a picture comes out as one resize of the whole
 // picture would give it: no seams, no shift, the cut where it belongs.
 TEST(RenderForMonitor, BandsMatchOneWholeResize)
 {
-    const int pw = 4000;
-    const int ph = 3000;
-    const auto value = [](int x, int y) {
-        return RGB((x * 7 + y * 3) % 256, (x / 3 + y * 5) % 256, ((x ^ y) * 11) % 256);
+    const struct {
+        int pictureWidth;
+        int pictureHeight;
+        int width;
+        int height;
+        FitMode mode;
+    } sizes[] = {
+        // Scaled to 1024 x 768, 34 rows cut at the top.
+        {4000, 3000, 1024, 700, kFitFill},
+        // Bars left and right.
+        {3000, 4000, 1024, 700, kFitInside},
+        // Enlarged 6.4 times, 100 rows cut at the top.
+        {300, 200, 1920, 1080, kFitFill},
     };
-    const OwnedDib big = MakeDib24(pw, ph, value, true);
-    int result = 0;
-    // Fill on 1024 x 700 scales to 1024 x 768 and cuts 34 rows at the top.
-    const Rendered banded = RenderPicture(big.View(), 1024, 700, kFitFill, kBars, &result);
-    ASSERT_EQ(result, 1);
-    ASSERT_GE(banded.bands, 2);
-    std::vector<BYTE> whole(1024 * 768 * 3);
-    ASSERT_TRUE(ResampleBlock(big.bits.data(), pw, ph, pw * 3, whole.data(), 1024, 768, 1024 * 3, 1024.0 / pw,
-                              768.0 / ph, 0, 0));
-    Rendered reference = banded;
-    std::memcpy(reference.bgr.data(), whole.data() + 34 * 1024 * 3, reference.bgr.size());
-    // Only float rounding may tell them apart.
-    EXPECT_LE(LargestDifference(banded, reference), 1);
+    for (const auto& size : sizes) {
+        const int pw = size.pictureWidth;
+        const int ph = size.pictureHeight;
+        const OwnedDib topDown = MakeDib24(pw, ph, Pattern, true);
+        const Rendered reference = WholeResize(topDown, size.width, size.height, size.mode, kBars);
+        ASSERT_FALSE(reference.bgr.empty());
+        const struct {
+            const char* name;
+            OwnedDib dib;
+        } layouts[] = {
+            {"24 bits top down", topDown},
+            {"24 bits bottom up", MakeDib24(pw, ph, Pattern)},
+            {"32 bits bottom up", PackDib(pw, ph, 32, BI_RGB, {}, {}, false, false, Pattern32)},
+        };
+        for (const auto& layout : layouts) {
+            const std::string what = std::to_string(pw) + "x" + std::to_string(ph) + " on " +
+                                     std::to_string(size.width) + "x" + std::to_string(size.height) + ", " +
+                                     layout.name;
+            int result = 0;
+            const Rendered banded = RenderPicture(layout.dib.View(), size.width, size.height, size.mode, kBars, &result);
+            ASSERT_EQ(result, 1) << what;
+            EXPECT_GE(banded.bands, 2) << what;
+            // Only float rounding may tell them apart.
+            EXPECT_LE(LargestDifference(banded, reference), 1) << what;
+        }
+    }
 }
 
 // PIL's Lanczos as the reference for a picture that aliases when sampled:
