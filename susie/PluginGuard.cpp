@@ -32,9 +32,9 @@
 //
 // A stack overflow uses up the guard page below the worker's stack, and the
 // system does not put it back: a second overflow would end the process. A
-// worker whose committed stack came near the end of its reservation (whoever
-// caught the overflow: we, the plug-in or the loader) therefore ends after
-// that call, and the next call gets a fresh thread with a fresh stack.
+// worker that finds no guard page below its stack after a call (whoever
+// caught the overflow: we, the plug-in or the loader) therefore ends, and the
+// next call gets a fresh thread with a fresh stack.
 //
 // The host waits kPluginCallBoundMs for each call. A call that has not
 // returned by then is left running on its worker, which is given up: the
@@ -63,11 +63,21 @@ struct GuardRecord {
     DWORD unwinding;
 };
 
+// A signal from one thread to one other. Under Wine an event takes about
+// 2 ms from SetEvent to the waiter running, which would make the change run's
+// thousands of calls many times slower; so the waiter first spins a little on
+// `state` and sleeps on `event` only when nothing came: 0 nothing raised, 1
+// raised, -1 the waiter sleeps on the event.
+struct Signal {
+    volatile LONG state;
+    HANDLE event;  // auto-reset
+};
+
 // One worker thread and the call it is handed.
 struct Worker {
     HANDLE thread;
-    HANDLE request;  // auto-reset: a call is ready
-    HANDLE done;     // auto-reset: the worker started, or the call ended
+    Signal request;  // a call is ready
+    Signal done;     // the worker started, or the call ended
     const void* entry;
     DWORD args[kGuardedArgumentsMax];
     int count;
@@ -77,9 +87,12 @@ struct Worker {
     int stackSpent;  // the worker ends after this call
 };
 
-// A worker whose committed stack reaches this close to the end of its
-// reservation has lost its guard page, or nearly.
-constexpr SIZE_T kSpentStackMargin = 64 * 1024;
+// About half a millisecond: longer than the run takes between two files.
+constexpr int kSpinsOnManyProcessors = 20000;
+
+// How many times a waiter looks at a signal before it sleeps; none on a
+// single processor, where the other thread cannot run meanwhile.
+int g_spins = 0;
 
 Worker* g_worker = nullptr;
 bool g_noWorkers = false;
@@ -200,23 +213,58 @@ __asm__(
 
 namespace {
 
+void Raise(Signal* signal)
+{
+    if (InterlockedExchange(&signal->state, 1) == -1) {
+        SetEvent(signal->event);
+    }
+}
+
+// Waits at most `ms` for the signal and takes it; false when it did not come.
+bool Await(Signal* signal, DWORD ms)
+{
+    for (int spin = 0; spin < g_spins; ++spin) {
+        if (signal->state == 1) {
+            signal->state = 0;
+            return true;
+        }
+        YieldProcessor();
+    }
+    if (InterlockedCompareExchange(&signal->state, -1, 0) == 0 &&
+        WaitForSingleObject(signal->event, ms) != WAIT_OBJECT_0) {
+        if (InterlockedCompareExchange(&signal->state, 0, -1) == -1) {
+            return false;
+        }
+        // Raised just as the wait ran out: its SetEvent is on the way.
+        WaitForSingleObject(signal->event, INFINITE);
+    }
+    signal->state = 0;
+    return true;
+}
+
+// True while the page below the committed stack is still a guard page, so
+// that an overflow is raised rather than ending the process.
+bool HasStackGuard()
+{
+    // The thread's NT_TIB StackLimit: the lowest committed stack address.
+    UINT_PTR limit = 0;
+    __asm__ volatile("movl %%fs:8, %0" : "=r"(limit));
+    MEMORY_BASIC_INFORMATION below = {};
+    return VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) != 0 &&
+           (below.Protect & PAGE_GUARD) != 0;
+}
+
 DWORD WINAPI WorkerMain(void* parameter)
 {
     Worker* worker = static_cast<Worker*>(parameter);
-    MEMORY_BASIC_INFORMATION stack = {};
-    VirtualQuery(&stack, &stack, sizeof stack);
-    const UINT_PTR floor = reinterpret_cast<UINT_PTR>(stack.AllocationBase);
-    SetEvent(worker->done);
+    Raise(&worker->done);
     for (;;) {
-        WaitForSingleObject(worker->request, INFINITE);
+        Await(&worker->request, INFINITE);
         worker->returned =
             GuardedCallFrame(worker->entry, worker->args, worker->count, &worker->result, &worker->faultCode);
-        // The thread's NT_TIB StackLimit: the lowest committed stack address.
-        UINT_PTR limit = 0;
-        __asm__ volatile("movl %%fs:8, %0" : "=r"(limit));
-        worker->stackSpent = worker->faultCode == STATUS_STACK_OVERFLOW || limit - floor < kSpentStackMargin;
+        worker->stackSpent = worker->faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard();
         const bool spent = worker->stackSpent != 0;
-        SetEvent(worker->done);
+        Raise(&worker->done);
         if (spent) {
             return 0;
         }
@@ -225,8 +273,8 @@ DWORD WINAPI WorkerMain(void* parameter)
 
 void CloseWorkerEvents(Worker* worker)
 {
-    CloseHandle(worker->request);
-    CloseHandle(worker->done);
+    CloseHandle(worker->request.event);
+    CloseHandle(worker->done.event);
 }
 
 // Gives up a worker that is still running: see the argument above.
@@ -240,26 +288,29 @@ void LeaveRunning(Worker* worker)
 Worker* StartWorker()
 {
     g_guardHasSse = IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) ? 1 : 0;
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    g_spins = system.dwNumberOfProcessors > 1 ? kSpinsOnManyProcessors : 0;
     Worker* worker = new (std::nothrow) Worker();
     if (worker == nullptr) {
         return nullptr;
     }
-    worker->request = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    worker->done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (worker->request != nullptr && worker->done != nullptr) {
+    worker->request.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    worker->done.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (worker->request.event != nullptr && worker->done.event != nullptr) {
         worker->thread = CreateThread(nullptr, 0, WorkerMain, worker, 0, nullptr);
     }
     if (worker->thread == nullptr) {
-        if (worker->request != nullptr) {
-            CloseHandle(worker->request);
+        if (worker->request.event != nullptr) {
+            CloseHandle(worker->request.event);
         }
-        if (worker->done != nullptr) {
-            CloseHandle(worker->done);
+        if (worker->done.event != nullptr) {
+            CloseHandle(worker->done.event);
         }
         delete worker;
         return nullptr;
     }
-    if (WaitForSingleObject(worker->done, kPluginCallBoundMs) != WAIT_OBJECT_0) {
+    if (!Await(&worker->done, kPluginCallBoundMs)) {
         LeaveRunning(worker);
         g_noWorkers = true;
         return nullptr;
@@ -299,8 +350,8 @@ int CallGuarded(const void* entry, const DWORD* args, int count, int* result)
     }
     worker->count = count;
     worker->faultCode = 0;
-    SetEvent(worker->request);
-    if (WaitForSingleObject(worker->done, kPluginCallBoundMs) != WAIT_OBJECT_0) {
+    Raise(&worker->request);
+    if (!Await(&worker->done, kPluginCallBoundMs)) {
         g_worker = nullptr;
         LeaveRunning(worker);
         return 0;
