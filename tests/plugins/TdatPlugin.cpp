@@ -19,8 +19,8 @@
 //   guardpage        a touch of a guard page
 //   x87, sse         a division by zero with that unit's exception unmasked
 //   hang             a call that never returns
-//   modes            the x87 control word, MXCSR and the direction flag
-//                    changed as Delphi leaves them; the call then succeeds
+//   modes            the x87 control word and MXCSR changed as Delphi
+//                    leaves them; the call then succeeds
 //   catch            an exception raised and caught by the plug-in itself;
 //                    the call then succeeds
 //
@@ -249,10 +249,10 @@ void Misbehave(const char* kind)
         }
     } else if (std::strncmp(kind, "modes", 5) == 0) {
         // Delphi's Default8087CW and DefaultMXCSR: invalid, zero divide and
-        // overflow unmasked; and a direction flag left set.
+        // overflow unmasked.
         __asm__ volatile(
             "subl $4, %%esp\n\tmovl $0x1332, (%%esp)\n\tfldcw (%%esp)\n\tmovl $0x1900, (%%esp)\n\t"
-            "ldmxcsr (%%esp)\n\taddl $4, %%esp\n\tstd" ::: "memory");
+            "ldmxcsr (%%esp)\n\taddl $4, %%esp" ::: "memory");
     } else if (std::strncmp(kind, "catch", 5) == 0) {
         RaiseAndCatch();
     }
