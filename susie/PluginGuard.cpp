@@ -41,12 +41,17 @@
 // thread, its events and its call record stay allocated, since it may still
 // use them, and it runs at idle priority. That is sound for the host because
 // nothing of the host waits for that thread again and the faulted plug-in is
-// never called again. What the abandoned thread may hold is the risk: the
-// loader lock, when it hangs in DllMain or in a LoadLibrary of its own, or the
-// heap lock. Thread creation needs the loader lock, so a replacement worker is
-// waited for with the same bound, and when none starts no further plug-in call
-// is attempted. ExitProcess also takes the loader lock, so a process that left
-// a call running ends through TerminateProcess (EndProcessIfCallsLeftRunning).
+// never called again. What the abandoned thread may hold is the risk. When
+// it holds the loader lock (it hangs in DllMain, or in a LoadLibrary of its
+// own), nothing that loads a module, starts a thread or ends the process
+// would ever return, and the system loads modules behind many calls (user32
+// loads its display driver on first use); so the process ends at once,
+// through TerminateProcess. It may also hold the heap lock, if it hangs
+// inside the heap, which nothing can tell from outside; a spinning plug-in
+// does not. A replacement worker is waited for with the same bound, and when
+// none starts no further plug-in call is attempted. ExitProcess takes the
+// loader lock too, so a process that left a call running ends through
+// TerminateProcess (EndProcessIfCallsLeftRunning).
 //
 // The handler is cdecl and has no SafeSEH table to match, as the images of
 // this program carry none.
@@ -76,6 +81,7 @@ struct Signal {
 // One worker thread and the call it is handed.
 struct Worker {
     HANDLE thread;
+    DWORD threadId;
     Signal request;  // a call is ready
     Signal done;     // the worker started, or the call ended
     const void* entry;
@@ -93,6 +99,9 @@ constexpr int kSpinsOnManyProcessors = 20000;
 // How many times a waiter looks at a signal before it sleeps; none on a
 // single processor, where the other thread cannot run meanwhile.
 int g_spins = 0;
+
+// The program's only exit code.
+constexpr UINT kExitCodeAfterLoaderHang = 0;
 
 Worker* g_worker = nullptr;
 bool g_noWorkers = false;
@@ -277,9 +286,22 @@ void CloseWorkerEvents(Worker* worker)
     CloseHandle(worker->done.event);
 }
 
+// The thread that holds the loader lock, or 0: PEB.LoaderLock, at the same
+// place in every 32-bit Windows since NT 4 and in Wine.
+DWORD LoaderLockOwner()
+{
+    const BYTE* peb = nullptr;
+    __asm__ volatile("movl %%fs:0x30, %0" : "=r"(peb));
+    const RTL_CRITICAL_SECTION* lock = *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + 0xA0);
+    return lock != nullptr ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(lock->OwningThread)) : 0;
+}
+
 // Gives up a worker that is still running: see the argument above.
 void LeaveRunning(Worker* worker)
 {
+    if (LoaderLockOwner() == worker->threadId) {
+        TerminateProcess(GetCurrentProcess(), kExitCodeAfterLoaderHang);
+    }
     SetThreadPriority(worker->thread, THREAD_PRIORITY_IDLE);
     CloseHandle(worker->thread);
     g_leftRunning = true;
@@ -298,7 +320,7 @@ Worker* StartWorker()
     worker->request.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     worker->done.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (worker->request.event != nullptr && worker->done.event != nullptr) {
-        worker->thread = CreateThread(nullptr, 0, WorkerMain, worker, 0, nullptr);
+        worker->thread = CreateThread(nullptr, 0, WorkerMain, worker, 0, &worker->threadId);
     }
     if (worker->thread == nullptr) {
         if (worker->request.event != nullptr) {

@@ -18,7 +18,10 @@ constexpr int kGuardedArgumentsMax = 8;
 // handle itself reached the guard, when it did not return within
 // kPluginCallBoundMs (it is then left running) or when no worker can run it;
 // *result is then left unchanged. After a 0 the callee's state is unknown: the
-// caller must not call into its module again, nor unload it.
+// caller must not call into its module again, nor unload it. A call left
+// running that holds the loader lock (a hang in DllMain) ends the process at
+// once with exit code 0: nothing that loads a module could return again.
+// Call it from one thread at a time.
 int CallGuarded(const void* entry, const DWORD* args, int count, int* result);
 
 // Call last, before the process ends with `exitCode`. When a plug-in call was
