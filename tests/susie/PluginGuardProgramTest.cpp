@@ -105,6 +105,21 @@ TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
     EXPECT_EQ(WallpaperNow(), kBefore);
 }
 
+TEST(PluginOwnException, APictureDecodedAfterThePluginCaughtItsOwnExceptionIsSet)
+{
+    InstalledProgram program("owncatch");
+    MakeDir(program.dir / "pictures");
+    MakeDir(program.dir / "spi");
+    CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
+    WriteBytes(program.dir / "pictures\\fault-supported-catch fault-picture-catch.tdat", FixturePicture(6, 5));
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
+    ShowWallpaper(kBefore);
+    RunningProgram run(program.exe);
+    ASSERT_TRUE(EndsQuietly(run));
+    EXPECT_EQ(WallpaperNow(), program.dir / "convert.bmp");
+    EXPECT_EQ(ReadBytes(program.dir / "convert.bmp").size(), 54u + 20u * 5u);
+}
+
 TEST(PluginFaultInTheDialog, TheFaultedModuleIsNamedAndNeverCalledAgain)
 {
     InstalledProgram program("dialogfault");
