@@ -93,12 +93,16 @@ struct Worker {
     int stackSpent;  // the worker ends after this call
 };
 
-// About half a millisecond: longer than the run takes between two files.
-constexpr int kSpinsOnManyProcessors = 20000;
+// How many times a waiter looks at a signal before it sleeps, on more than
+// one processor: the host about half a millisecond for a result, the worker
+// a few milliseconds for the next call, longer than the change run takes
+// between two pictures (it then costs a processor while the run lasts).
+constexpr int kResultSpins = 20000;
+constexpr int kRequestSpins = 100000;
 
-// How many times a waiter looks at a signal before it sleeps; none on a
-// single processor, where the other thread cannot run meanwhile.
-int g_spins = 0;
+// Whether waiters spin at all: not on a single processor, where the other
+// thread cannot run meanwhile.
+bool g_spin = false;
 
 // The program's only exit code.
 constexpr UINT kExitCodeAfterLoaderHang = 0;
@@ -136,7 +140,7 @@ EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* exception, void* fr
 // int GuardedCallFrame(entry, args, count, result, faultCode): 1 when the
 // call returned, 0 when GuardHandler resumed us after an exception. Frame:
 // ebp-4..-12 ebx, esi, edi; -16 the x87 control word; -20 MXCSR; -44 the
-// record.
+// record. UnwindToGuard, whose frame starts the same, shares its last steps.
 __asm__(
     ".text\n"
     ".globl _GuardedCallFrame\n"
@@ -184,6 +188,7 @@ __asm__(
     "    je 6f\n"
     "    ldmxcsr -20(%ebp)\n"
     "6:  cld\n"
+    ".Lrestore_and_return:\n"
     "    leal -12(%ebp), %esp\n"
     "    popl %edi\n"
     "    popl %esi\n"
@@ -205,12 +210,7 @@ __asm__(
     "    pushl $0\n"
     "    pushl 8(%ebp)\n"
     "    call _RtlUnwind@16\n"
-    "    leal -12(%ebp), %esp\n"
-    "    popl %edi\n"
-    "    popl %esi\n"
-    "    popl %ebx\n"
-    "    popl %ebp\n"
-    "    ret\n"
+    "    jmp .Lrestore_and_return\n"
     ".globl _ResumeAtGuard\n"
     ".def _ResumeAtGuard; .scl 2; .type 32; .endef\n"
     "_ResumeAtGuard:\n"
@@ -229,10 +229,11 @@ void Raise(Signal* signal)
     }
 }
 
-// Waits at most `ms` for the signal and takes it; false when it did not come.
-bool Await(Signal* signal, DWORD ms)
+// Waits at most `ms` for the signal, looking at it `spins` times first, and
+// takes it; false when it did not come.
+bool Await(Signal* signal, int spins, DWORD ms)
 {
-    for (int spin = 0; spin < g_spins; ++spin) {
+    for (int spin = g_spin ? 0 : spins; spin < spins; ++spin) {
         if (signal->state == 1) {
             signal->state = 0;
             return true;
@@ -268,7 +269,7 @@ DWORD WINAPI WorkerMain(void* parameter)
     Worker* worker = static_cast<Worker*>(parameter);
     Raise(&worker->done);
     for (;;) {
-        Await(&worker->request, INFINITE);
+        Await(&worker->request, kRequestSpins, INFINITE);
         worker->returned =
             GuardedCallFrame(worker->entry, worker->args, worker->count, &worker->result, &worker->faultCode);
         worker->stackSpent = worker->faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard();
@@ -312,7 +313,7 @@ Worker* StartWorker()
     g_guardHasSse = IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) ? 1 : 0;
     SYSTEM_INFO system = {};
     GetSystemInfo(&system);
-    g_spins = system.dwNumberOfProcessors > 1 ? kSpinsOnManyProcessors : 0;
+    g_spin = system.dwNumberOfProcessors > 1;
     Worker* worker = new (std::nothrow) Worker();
     if (worker == nullptr) {
         return nullptr;
@@ -332,7 +333,7 @@ Worker* StartWorker()
         delete worker;
         return nullptr;
     }
-    if (!Await(&worker->done, kPluginCallBoundMs)) {
+    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
         LeaveRunning(worker);
         g_noWorkers = true;
         return nullptr;
@@ -373,7 +374,7 @@ int CallGuarded(const void* entry, const DWORD* args, int count, int* result)
     worker->count = count;
     worker->faultCode = 0;
     Raise(&worker->request);
-    if (!Await(&worker->done, kPluginCallBoundMs)) {
+    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
         g_worker = nullptr;
         LeaveRunning(worker);
         return 0;

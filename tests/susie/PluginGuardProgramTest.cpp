@@ -36,19 +36,6 @@ std::string CallsOf(const std::string& module)
     return ReadBytes(module + ".calls");
 }
 
-BoxContents WaitForBox(const SettingsWindow& settings, HWND* box)
-{
-    *box = settings.run->WaitForOtherDialog(settings.dialog);
-    EXPECT_NE(*box, nullptr) << "no message box";
-    return *box != nullptr ? ReadBox(*box) : BoxContents();
-}
-
-void Dismiss(HWND box)
-{
-    PostClick(box, IDOK);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message box stayed";
-}
-
 // Expects the box that names the plug-ins passed over, and closes it.
 void ExpectPassedOver(const SettingsWindow& settings, const std::string& module)
 {
