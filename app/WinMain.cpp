@@ -8,6 +8,7 @@
 #include "settings/OptionDialog.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
+#include "susie/PluginGuard.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
 #include "util/ProgramMessage.h"
@@ -40,6 +41,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     SetCurrentDirectoryA(moduleDir);
     if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
         DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+        EndProcessIfCallsLeftRunning(0);
         return 0;
     }
     char dataDir[kPathBufferSize];
@@ -50,5 +52,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     OptionData option = {};
     ReadOption(&option, iniPath);
     ChangeWallpaper(&option, dataDir);
+    EndProcessIfCallsLeftRunning(0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "settings/OptionDialog.h"
 
 #include "app/ChangeRun.h"
+#include "app/RunLock.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
@@ -8,6 +9,7 @@
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
+#include "susie/FaultedModules.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/ExactName.h"
@@ -28,6 +30,9 @@ const char kNoExactSpelling[] =
 const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 const char kSavedCaption[] = "設定の保存";
 const char kFormatsCaption[] = "現在の対応形式";
+const char kPassedOver[] =
+    "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
+    "(このプログラムを終了するまで使用しません)\r\n\r\n";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
@@ -38,6 +43,7 @@ const char* const kFitChoices[] = {"なし", "画面全体に拡大", "画面に
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
+bool g_busy;  // a change run started here waits or runs: the wait cursor
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -151,6 +157,71 @@ void Save(HWND dialog)
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
+// Names the plug-ins that the last command passed over, as they faulted or
+// hung then or before; a change run started normally never says it.
+void ShowPassedOver(HWND dialog)
+{
+    char modules[1024];
+    if (TakePassedOverModules(modules, sizeof modules) == 0) {
+        return;
+    }
+    // The module paths are in the ANSI code page, the text in the program's.
+    ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+}
+
+// Waits, as the run itself would, for a change run of another process to end,
+// but with the dialog drawn and answering meanwhile. Returns the run lock
+// held (the run then takes it again, as it is reentrant), or null when the
+// wait ran out; the caller releases and closes it.
+HANDLE WaitForRunLock(HWND dialog)
+{
+    HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
+    if (lock == nullptr) {
+        return nullptr;
+    }
+    const DWORD start = GetTickCount();
+    for (DWORD waited = 0; waited < kChangeRunWaitMs; waited = GetTickCount() - start) {
+        const DWORD wait = MsgWaitForMultipleObjects(1, &lock, FALSE, kChangeRunWaitMs - waited, QS_ALLINPUT);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0) {
+            return lock;
+        }
+        if (wait != WAIT_OBJECT_0 + 1) {
+            break;
+        }
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));
+                CloseHandle(lock);
+                return nullptr;
+            }
+            if (!IsDialogMessageA(dialog, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+    }
+    CloseHandle(lock);
+    return nullptr;
+}
+
+// Runs a change with the wait cursor, once no run of another process holds
+// the lock, then names the plug-ins it passed over.
+void ChangeWhenFree(HWND dialog, const char* dataDir)
+{
+    g_busy = true;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    HANDLE lock = WaitForRunLock(dialog);
+    if (lock != nullptr) {
+        ChangeWallpaper(&g_option, dataDir);
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
+    g_busy = false;
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    ShowPassedOver(dialog);
+}
+
 void ChangeNow(HWND dialog)
 {
     // The run is not reentrant, and its message boxes leave the dialog enabled.
@@ -165,7 +236,7 @@ void ChangeNow(HWND dialog)
         } else if (!FindDataFolder(moduleDir, dataDir)) {
             ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
         } else {
-            ChangeWallpaper(&g_option, dataDir);
+            ChangeWhenFree(dialog, dataDir);
         }
     }
     EnableWindow(button, TRUE);
@@ -181,6 +252,7 @@ void ShowFormats(HWND dialog)
         delete LoadPluginTree(g_option.plugin, formats);
     }
     ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);
+    ShowPassedOver(dialog);
 }
 
 // What SelectFolder gave: a chosen folder goes into its edit box, one that
@@ -279,6 +351,13 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return TRUE;
     case WM_COMMAND:
         Command(dialog, LOWORD(wParam));
+        return TRUE;
+    case WM_SETCURSOR:
+        if (!g_busy) {
+            return FALSE;
+        }
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     default:
         return FALSE;

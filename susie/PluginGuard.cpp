@@ -1,31 +1,60 @@
 #include "susie/PluginGuard.h"
 
+#include <new>
+
 #if !defined(__i386__)
 #error "The plug-in guard uses the frame-based exception handling of 32-bit x86."
 #endif
 
-// Why this is sound. On 32-bit x86 every thread keeps a chain of exception
-// records on its stack, headed by fs:[0]. GuardedCallFrame pushes a record
-// of its own before it calls the plug-in, so that a fault anywhere inside
-// the call, below our stack frame, reaches GuardHandler unless the
-// plug-in's own records handle it first. The record also holds the address
-// to resume at and the caller's ebp; the resume esp is the record's own
-// address. The handler rewrites the faulting CONTEXT to those three values
-// and lets the system continue there: everything the plug-in had on the
-// stack lies below the record and is simply abandoned. It does not touch
-// fs:[0] itself, because the dispatcher unlinks its own record after the
-// handler returns; the resume code instead sets fs:[0] to the record that
-// was below ours, which drops the plug-in's stale records together with
-// ours. The resume code then restores esp from ebp, so that a callee that
-// returns normally but pops the wrong number of bytes cannot upset us
-// either, resets the x87 state a fault may have left half used, and returns
-// through the usual epilogue with the callee-saved registers the plug-in
-// may have clobbered restored from our frame. The plug-in's own frames are
-// not unwound, so none of its clean-up runs; that is why a plug-in that
-// faulted is never called again nor unloaded. A stack overflow is caught
-// like any fault, but the guard page it used up is not put back. The
-// handler is cdecl and has no SafeSEH table to match, as the images of this
-// program carry none.
+// Why this is sound.
+//
+// Every plug-in call runs on one worker thread, inside GuardedCallFrame. On
+// 32-bit x86 a thread keeps a chain of exception records on its stack, headed
+// by fs:[0]; GuardedCallFrame pushes one of its own before the call, so an
+// exception that the plug-in's own records do not handle reaches GuardHandler,
+// whatever its code, flags or severity: a plug-in that raises and catches its
+// own (C++, Delphi, SEH) exceptions never reaches us. GuardHandler never asks
+// to continue: it unwinds the plug-in's frames with RtlUnwind, as a compiler's
+// __except does, so that their clean-up (and the loader's, when DllMain
+// faulted) runs and the chain ends at our record again, and then jumps to the
+// resume point with esp at the record and our ebp; the dispatcher's frames
+// below are abandoned with the rest of the plug-in's stack. A fault during that
+// unwind, and a stack overflow (which leaves too little stack for RtlUnwind),
+// skip the unwind and jump at once. The resume code sets fs:[0] to the record
+// below ours, which drops whatever the plug-in left linked, and returns through
+// our own epilogue, so registers the plug-in clobbered come from our frame.
+//
+// Both ways out reset the x87 unit and put back the control word, MXCSR and
+// the direction flag saved before the call: a plug-in that changes them (as
+// Delphi's run time does, in DllMain too) or faults half-way affects no later
+// call. The host's own thread never runs plug-in code, so its modes are never
+// touched at all.
+//
+// A stack overflow uses up the guard page below the worker's stack, and the
+// system does not put it back: a second overflow would end the process. A
+// worker that finds no guard page below its stack after a call (whoever
+// caught the overflow: we, the plug-in or the loader) therefore ends, and the
+// next call gets a fresh thread with a fresh stack.
+//
+// The host waits kPluginCallBoundMs for each call. A call that has not
+// returned by then is left running on its worker, which is given up: the
+// thread, its events and its call record stay allocated, since it may still
+// use them, and it runs at idle priority. That is sound for the host because
+// nothing of the host waits for that thread again and the faulted plug-in is
+// never called again. What the abandoned thread may hold is the risk. When
+// it holds the loader lock (it hangs in DllMain, or in a LoadLibrary of its
+// own), nothing that loads a module, starts a thread or ends the process
+// would ever return, and the system loads modules behind many calls (user32
+// loads its display driver on first use); so the process ends at once,
+// through TerminateProcess. It may also hold the heap lock, if it hangs
+// inside the heap, which nothing can tell from outside; a spinning plug-in
+// does not. A replacement worker is waited for with the same bound, and when
+// none starts no further plug-in call is attempted. ExitProcess takes the
+// loader lock too, so a process that left a call running ends through
+// TerminateProcess (EndProcessIfCallsLeftRunning).
+//
+// The handler is cdecl and has no SafeSEH table to match, as the images of
+// this program carry none.
 
 namespace {
 
@@ -35,33 +64,83 @@ struct GuardRecord {
     void* handler;
     DWORD resumeEip;
     DWORD savedEbp;
+    DWORD* faultCode;
+    DWORD unwinding;
 };
 
-constexpr DWORD kErrorSeverity = 0xC0000000u;
+// A signal from one thread to one other. Under Wine an event takes about
+// 2 ms from SetEvent to the waiter running, which would make the change run's
+// thousands of calls many times slower; so the waiter first spins a little on
+// `state` and sleeps on `event` only when nothing came: 0 nothing raised, 1
+// raised, -1 the waiter sleeps on the event.
+struct Signal {
+    volatile LONG state;
+    HANDLE event;  // auto-reset
+};
+
+// One worker thread and the call it is handed.
+struct Worker {
+    HANDLE thread;
+    DWORD threadId;
+    Signal request;  // a call is ready
+    Signal done;     // the worker started, or the call ended
+    const void* entry;
+    DWORD args[kGuardedArgumentsMax];
+    int count;
+    int result;
+    int returned;
+    DWORD faultCode;
+    int stackSpent;  // the worker ends after this call
+};
+
+// How many times a waiter looks at a signal before it sleeps, on more than
+// one processor: the host about half a millisecond for a result, the worker
+// a few milliseconds for the next call, longer than the change run takes
+// between two pictures (it then costs a processor while the run lasts).
+constexpr int kResultSpins = 20000;
+constexpr int kRequestSpins = 100000;
+
+// Whether waiters spin at all: not on a single processor, where the other
+// thread cannot run meanwhile.
+bool g_spin = false;
+
+// The program's only exit code.
+constexpr UINT kExitCodeAfterLoaderHang = 0;
+
+Worker* g_worker = nullptr;
+bool g_noWorkers = false;
+bool g_leftRunning = false;
 
 }  // namespace
 
-extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT* context,
-                                                      void*)
+extern "C" {
+
+int g_guardHasSse = 0;
+
+int __cdecl GuardedCallFrame(const void* entry, const DWORD* args, int count, int* result, DWORD* faultCode);
+void __cdecl UnwindToGuard(GuardRecord* record, EXCEPTION_RECORD* exception);
+[[noreturn]] void __cdecl ResumeAtGuard(GuardRecord* record);
+
+EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*)
 {
-    // Unwinds pass through; warnings and notes (a breakpoint, a debug
-    // print) are not faults.
-    if ((exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
-        (exception->ExceptionCode & kErrorSeverity) != kErrorSeverity) {
+    if ((exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
         return ExceptionContinueSearch;
     }
-    const GuardRecord* record = static_cast<const GuardRecord*>(frame);
-    context->Esp = reinterpret_cast<DWORD>(record);
-    context->Ebp = record->savedEbp;
-    context->Eip = record->resumeEip;
-    context->EFlags &= ~0x400u;  // the direction flag, which the ABI wants clear
-    return ExceptionContinueExecution;
+    GuardRecord* record = static_cast<GuardRecord*>(frame);
+    *record->faultCode = exception->ExceptionCode;
+    if (record->unwinding == 0 && exception->ExceptionCode != STATUS_STACK_OVERFLOW) {
+        record->unwinding = 1;
+        UnwindToGuard(record, exception);
+    }
+    ResumeAtGuard(record);
 }
 
-// int __cdecl GuardedCallFrame(entry, args, count, result): 1 when the call
-// returned, 0 when GuardHandler resumed us after a fault.
-extern "C" int __cdecl GuardedCallFrame(const void* entry, const DWORD* args, int count, int* result);
+}  // extern "C"
 
+// int GuardedCallFrame(entry, args, count, result, faultCode): 1 when the
+// call returned, 0 when GuardHandler resumed us after an exception. Frame:
+// ebp-4..-12 ebx, esi, edi; -16 the x87 control word; -20 MXCSR; -44 the
+// record. UnwindToGuard, whose frame starts the same, shares its last steps.
 __asm__(
     ".text\n"
     ".globl _GuardedCallFrame\n"
@@ -72,7 +151,14 @@ __asm__(
     "    pushl %ebx\n"
     "    pushl %esi\n"
     "    pushl %edi\n"
-    // The record, from its last field down: ebp, resume address, handler, next.
+    "    subl $8, %esp\n"
+    "    fnstcw -16(%ebp)\n"
+    "    cmpl $0, _g_guardHasSse\n"
+    "    je 5f\n"
+    "    stmxcsr -20(%ebp)\n"
+    // The record, from its last field down.
+    "5:  pushl $0\n"
+    "    pushl 24(%ebp)\n"
     "    pushl %ebp\n"
     "    pushl $1f\n"
     "    pushl $_GuardHandler\n"
@@ -91,20 +177,224 @@ __asm__(
     "    movl %eax, (%ecx)\n"
     "    movl $1, %eax\n"
     "    jmp 4f\n"
-    // Resumed here after a fault, with esp at the record and our ebp.
-    "1:  fninit\n"
-    "    xorl %eax, %eax\n"
-    "4:  leal -28(%ebp), %esp\n"
+    // Resumed here after an exception, with esp at the record and our ebp.
+    "1:  xorl %eax, %eax\n"
+    "4:  leal -44(%ebp), %esp\n"
     "    popl %ecx\n"
     "    movl %ecx, %fs:0\n"
-    "    addl $12, %esp\n"
+    "    fninit\n"
+    "    fldcw -16(%ebp)\n"
+    "    cmpl $0, _g_guardHasSse\n"
+    "    je 6f\n"
+    "    ldmxcsr -20(%ebp)\n"
+    "6:  cld\n"
+    ".Lrestore_and_return:\n"
+    "    leal -12(%ebp), %esp\n"
     "    popl %edi\n"
     "    popl %esi\n"
     "    popl %ebx\n"
     "    popl %ebp\n"
-    "    ret\n");
+    "    ret\n"
+    // RtlUnwind(record, 0, exception, 0), keeping the callee-saved registers
+    // that some versions of it do not.
+    ".globl _UnwindToGuard\n"
+    ".def _UnwindToGuard; .scl 2; .type 32; .endef\n"
+    "_UnwindToGuard:\n"
+    "    pushl %ebp\n"
+    "    movl %esp, %ebp\n"
+    "    pushl %ebx\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    pushl $0\n"
+    "    pushl 12(%ebp)\n"
+    "    pushl $0\n"
+    "    pushl 8(%ebp)\n"
+    "    call _RtlUnwind@16\n"
+    "    jmp .Lrestore_and_return\n"
+    ".globl _ResumeAtGuard\n"
+    ".def _ResumeAtGuard; .scl 2; .type 32; .endef\n"
+    "_ResumeAtGuard:\n"
+    "    movl 4(%esp), %eax\n"
+    "    movl 12(%eax), %ebp\n"
+    "    movl 8(%eax), %ecx\n"
+    "    movl %eax, %esp\n"
+    "    jmp *%ecx\n");
+
+namespace {
+
+void Raise(Signal* signal)
+{
+    if (InterlockedExchange(&signal->state, 1) == -1) {
+        SetEvent(signal->event);
+    }
+}
+
+// Waits at most `ms` for the signal, looking at it `spins` times first, and
+// takes it; false when it did not come.
+bool Await(Signal* signal, int spins, DWORD ms)
+{
+    for (int spin = g_spin ? 0 : spins; spin < spins; ++spin) {
+        if (signal->state == 1) {
+            signal->state = 0;
+            return true;
+        }
+        YieldProcessor();
+    }
+    if (InterlockedCompareExchange(&signal->state, -1, 0) == 0 &&
+        WaitForSingleObject(signal->event, ms) != WAIT_OBJECT_0) {
+        if (InterlockedCompareExchange(&signal->state, 0, -1) == -1) {
+            return false;
+        }
+        // Raised just as the wait ran out: its SetEvent is on the way.
+        WaitForSingleObject(signal->event, INFINITE);
+    }
+    signal->state = 0;
+    return true;
+}
+
+// True while the page below the committed stack is still a guard page, so
+// that an overflow is raised rather than ending the process.
+bool HasStackGuard()
+{
+    // The thread's NT_TIB StackLimit: the lowest committed stack address.
+    UINT_PTR limit = 0;
+    __asm__ volatile("movl %%fs:8, %0" : "=r"(limit));
+    MEMORY_BASIC_INFORMATION below = {};
+    return VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) != 0 &&
+           (below.Protect & PAGE_GUARD) != 0;
+}
+
+DWORD WINAPI WorkerMain(void* parameter)
+{
+    Worker* worker = static_cast<Worker*>(parameter);
+    Raise(&worker->done);
+    for (;;) {
+        Await(&worker->request, kRequestSpins, INFINITE);
+        worker->returned =
+            GuardedCallFrame(worker->entry, worker->args, worker->count, &worker->result, &worker->faultCode);
+        worker->stackSpent = worker->faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard();
+        const bool spent = worker->stackSpent != 0;
+        Raise(&worker->done);
+        if (spent) {
+            return 0;
+        }
+    }
+}
+
+void CloseWorkerEvents(Worker* worker)
+{
+    CloseHandle(worker->request.event);
+    CloseHandle(worker->done.event);
+}
+
+// The thread that holds the loader lock, or 0: PEB.LoaderLock, at the same
+// place in every 32-bit Windows since NT 4 and in Wine.
+DWORD LoaderLockOwner()
+{
+    const BYTE* peb = nullptr;
+    __asm__ volatile("movl %%fs:0x30, %0" : "=r"(peb));
+    const RTL_CRITICAL_SECTION* lock = *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + 0xA0);
+    return lock != nullptr ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(lock->OwningThread)) : 0;
+}
+
+// Gives up a worker that is still running: see the argument above.
+void LeaveRunning(Worker* worker)
+{
+    if (LoaderLockOwner() == worker->threadId) {
+        TerminateProcess(GetCurrentProcess(), kExitCodeAfterLoaderHang);
+    }
+    SetThreadPriority(worker->thread, THREAD_PRIORITY_IDLE);
+    CloseHandle(worker->thread);
+    g_leftRunning = true;
+}
+
+Worker* StartWorker()
+{
+    g_guardHasSse = IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) ? 1 : 0;
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    g_spin = system.dwNumberOfProcessors > 1;
+    Worker* worker = new (std::nothrow) Worker();
+    if (worker == nullptr) {
+        return nullptr;
+    }
+    worker->request.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    worker->done.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (worker->request.event != nullptr && worker->done.event != nullptr) {
+        worker->thread = CreateThread(nullptr, 0, WorkerMain, worker, 0, &worker->threadId);
+    }
+    if (worker->thread == nullptr) {
+        if (worker->request.event != nullptr) {
+            CloseHandle(worker->request.event);
+        }
+        if (worker->done.event != nullptr) {
+            CloseHandle(worker->done.event);
+        }
+        delete worker;
+        return nullptr;
+    }
+    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
+        LeaveRunning(worker);
+        g_noWorkers = true;
+        return nullptr;
+    }
+    return worker;
+}
+
+// Waits for a worker that ends itself after its last call.
+void Retire(Worker* worker)
+{
+    if (WaitForSingleObject(worker->thread, kPluginCallBoundMs) != WAIT_OBJECT_0) {
+        LeaveRunning(worker);
+        return;
+    }
+    CloseHandle(worker->thread);
+    CloseWorkerEvents(worker);
+    delete worker;
+}
+
+}  // namespace
 
 int CallGuarded(const void* entry, const DWORD* args, int count, int* result)
 {
-    return GuardedCallFrame(entry, args, count, result);
+    if (entry == nullptr || count < 0 || count > kGuardedArgumentsMax || (count > 0 && args == nullptr)) {
+        return 0;
+    }
+    if (g_worker == nullptr && !g_noWorkers) {
+        g_worker = StartWorker();
+    }
+    Worker* worker = g_worker;
+    if (worker == nullptr) {
+        return 0;
+    }
+    worker->entry = entry;
+    for (int i = 0; i < count; ++i) {
+        worker->args[i] = args[i];
+    }
+    worker->count = count;
+    worker->faultCode = 0;
+    Raise(&worker->request);
+    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
+        g_worker = nullptr;
+        LeaveRunning(worker);
+        return 0;
+    }
+    const int returned = worker->returned;
+    const int value = worker->result;
+    if (worker->stackSpent != 0) {
+        g_worker = nullptr;
+        Retire(worker);
+    }
+    if (returned == 0) {
+        return 0;
+    }
+    *result = value;
+    return 1;
+}
+
+void EndProcessIfCallsLeftRunning(UINT exitCode)
+{
+    if (g_leftRunning) {
+        TerminateProcess(GetCurrentProcess(), exitCode);
+    }
 }

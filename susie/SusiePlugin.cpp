@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "susie/FaultedModules.h"
 #include "susie/FileHead.h"
 #include "susie/PluginGuard.h"
 
@@ -38,8 +39,13 @@ CSusiePlugin::CSusiePlugin()
 
 CSusiePlugin::~CSusiePlugin()
 {
-    if (module != nullptr && faulted == 0) {
-        FreeLibrary(module);
+    // Unloading runs DllMain, which may fault or hang like any other call.
+    if (module != nullptr && faulted == 0 && !IsFaultedModule(module)) {
+        const DWORD args[] = {ToWord(module)};
+        int freed = 0;
+        if (CallGuarded(reinterpret_cast<const void*>(&FreeLibrary), args, 1, &freed) == 0) {
+            RecordFaultedModule(module, path);
+        }
     }
 }
 
@@ -53,9 +59,23 @@ int CSusiePlugin::Load()
     char fullPath[kPathBufferSize];
     const DWORD length = GetFullPathNameA(path, kPathBufferSize, fullPath, nullptr);
     const char* loadPath = (length > 0 && length < static_cast<DWORD>(kPathBufferSize)) ? fullPath : path;
-    module = LoadLibraryExA(loadPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (IsFaultedPath(loadPath)) {
+        return -1;
+    }
+    // Loading runs DllMain: it is a plug-in call like the others.
+    const DWORD args[] = {ToWord(loadPath), 0, LOAD_WITH_ALTERED_SEARCH_PATH};
+    int loaded = 0;
+    if (CallGuarded(reinterpret_cast<const void*>(&LoadLibraryExA), args, 3, &loaded) == 0) {
+        RecordFaultedModule(nullptr, loadPath);
+        return -1;
+    }
+    module = reinterpret_cast<HMODULE>(static_cast<UINT_PTR>(static_cast<DWORD>(loaded)));
     if (module == nullptr) {
         return 0;
+    }
+    if (IsFaultedModule(module)) {
+        faulted = 1;
+        return -1;
     }
     getPluginInfo = Resolve<SusieGetPluginInfo>(module, "GetPluginInfo");
     isSupported = Resolve<SusieIsSupported>(module, "IsSupported");
@@ -94,10 +114,17 @@ bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
     if (entry == nullptr || faulted != 0) {
         return false;
     }
+    // Another manager's plug-in of the same module may have faulted since.
+    if (IsFaultedModule(module)) {
+        faulted = 1;
+        return false;
+    }
     static_assert(((sizeof(Args) == sizeof(DWORD)) && ...), "every argument is one 32-bit word");
+    static_assert(sizeof...(Args) <= kGuardedArgumentsMax, "the guard passes the arguments");
     const DWORD words[] = {ToWord(args)...};
     if (CallGuarded(reinterpret_cast<const void*>(entry), words, sizeof...(Args), result) == 0) {
         faulted = 1;
+        RecordFaultedModule(module, path);
         return false;
     }
     return true;

@@ -9,13 +9,16 @@
 class CSusiePlugin {
 public:
     CSusiePlugin();
-    virtual ~CSusiePlugin();  // unloads the module, unless the plug-in faulted
+    virtual ~CSusiePlugin();  // unloads the module, unless it faulted (here or in any manager)
     CSusiePlugin(const CSusiePlugin&) = delete;
     CSusiePlugin& operator=(const CSusiePlugin&) = delete;
 
-    // Loads the module named by `path` and resolves the entry points that it
-    // exports (missing ones stay null). Returns 1 once loaded; 0 when a
-    // module was already loaded (nothing changes) or the module does not load.
+    // Loads the module named by `path` under the plug-in guard (DllMain is a
+    // plug-in call too) and resolves the entry points that it exports
+    // (missing ones stay null). Returns 1 once loaded; 0 when a module was
+    // already loaded (nothing changes) or the module does not load; -1 when
+    // the module faulted or hung, now or before in this process (see
+    // FaultedModules.h), and nothing of it may be called.
     int Load();
 
     // Returns 1 when the plug-in reads the file: its IsSupported is given the
@@ -37,10 +40,12 @@ public:
     int SaveAsBitmap(const char* source, const char* target);
 
     // The four entry points, each called under CallGuarded. A plug-in that
-    // raises a hardware exception in any of them is marked `faulted`; from
-    // then on it is never called again, every call fails as if the entry
-    // point were missing, and its module stays loaded for the rest of the
-    // process, since its state, DllMain included, can no longer be trusted.
+    // lets an exception escape any of them, or does not return within the
+    // guard's bound, is marked `faulted` and its module recorded for the
+    // process; from then on no plug-in object calls it again, every call
+    // fails as if the entry point were missing, and its module stays loaded
+    // for the rest of the process, since its state, DllMain included, can no
+    // longer be trusted.
     // Missing or faulted, CallGetPluginInfo returns 0 with `buffer` emptied
     // (when bufferSize > 0), CallIsSupported 0, and CallGetPictureInfo and
     // CallGetPicture -1 with their output left as the plug-in left it, which
@@ -57,7 +62,7 @@ public:
     SusieIsSupported isSupported;
     SusieGetPictureInfo getPictureInfo;
     SusieGetPicture getPicture;
-    int faulted;  // non-zero once an entry point raised a hardware exception
+    int faulted;  // non-zero once the module faulted or hung, in this object or another
 
 private:
     // Calls `entry` with `args` under CallGuarded and stores its result;

@@ -21,9 +21,10 @@ int CSusiePluginManager::Add(const char* modulePath)
     if (modulePath != nullptr) {
         lstrcpynA(plugin->path, modulePath, kPathBufferSize);
     }
-    if (plugin->Load() == 0) {
+    const int loaded = plugin->Load();
+    if (loaded != 1) {
         delete plugin;
-        return 0;
+        return loaded < 0 ? -1 : 0;
     }
     try {
         plugins.push_back(plugin);
@@ -80,7 +81,13 @@ int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manage
     if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    if (manager->Add(path) == 0) {
+    const int added = manager->Add(path);
+    // A plug-in that faulted is passed over without a word: a change run at
+    // every logon would show it again and again.
+    if (added < 0) {
+        return 0;
+    }
+    if (added == 0) {
         ShowProgramMessageWithPath(nullptr, "", path, "Plugin - LoadError", MB_ICONERROR);
         return 0;
     }

@@ -14,7 +14,8 @@ public:
 
     // Loads the module at `modulePath` (cut to 260 characters) and appends
     // it, exports or not. Returns 1 when appended; 0 when it does not load or
-    // memory runs out, and the manager is then unchanged.
+    // memory runs out; -1 when it faulted or hung while loading or before in
+    // this process (see CSusiePlugin::Load). The manager is unchanged unless 1.
     int Add(const char* modulePath);
 
     // The plug-in at `index` in load order, or null outside 0..count-1.
@@ -37,6 +38,6 @@ private:
 
 // Directory-walk callback: loads `dir` + `fileName` into `manager`. A module
 // that does not load is reported in a "Plugin - LoadError" message box with
-// no owner, naming its path. A path that would exceed 260 characters is
+// no owner, naming its path; one that faulted is passed over silently. A path that would exceed 260 characters is
 // skipped without a message. Returns 1 when the plug-in was added.
 int AddPlugin(const char* dir, const char* fileName, CSusiePluginManager* manager);

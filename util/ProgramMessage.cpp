@@ -33,7 +33,7 @@ int ShowProgramMessageWithPath(HWND owner, const char* text, const char* path, c
         return MessageBoxW(owner, wideText, wideCaption, flags);
     }
     char joined[kWideTextChars];
-    wsprintfA(joined, "%.500s%.260s", text != nullptr ? text : "", path != nullptr ? path : "");
+    wsprintfA(joined, "%.300s%.720s", text != nullptr ? text : "", path != nullptr ? path : "");
     return MessageBoxA(owner, joined, caption, flags);
 }
 

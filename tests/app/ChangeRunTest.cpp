@@ -448,22 +448,26 @@ TEST_F(ChangeRun, APluginThatCrashesCostsOneFileNotTheRun)
             SCOPED_TRACE(std::string(command) + (size != 0 ? " with the size filter" : ""));
             TempDir dir("crash");
             MakeDir(dir / "pictures");
-            MakeDir(dir / "plugins");
-            CopyPlugin("tdat", dir / "plugins", "tdat.spi");
-            CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
+            CopyPlugin("stbimage", dir.path, "stbimage.spi");
             WriteBytes(dir / "pictures\\" + command + ".tdat", FixturePicture(1024, 768));
             WriteBytes(dir / "pictures\\good.png", PngBytes(1024, 768));
             for (int run = 0; run < 3; ++run) {
+                // A module that faulted is never called again in the process,
+                // so each run meets a copy that has not.
+                const std::string plugins = dir / ("plugins" + std::to_string(run));
+                MakeDir(plugins);
+                CopyPlugin("tdat", plugins, "tdat.spi");
+                CopyFileA((dir / "stbimage.spi").c_str(), (plugins + "\\stbimage.spi").c_str(), FALSE);
                 DeleteFileA((dir / "convert.bmp").c_str());
                 ShowWallpaper(kBefore);
-                EXPECT_TRUE(RunOnce(Options(dir / "pictures", dir / "plugins", size), dir.path).empty()) << run;
+                EXPECT_TRUE(RunOnce(Options(dir / "pictures", plugins, size), dir.path).empty()) << run;
                 EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp") << run;
                 EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 1024) << run;
-            }
-            // The filter asks about every file before GetPicture: the plug-in
-            // faulted, and a faulted plug-in stays loaded.
-            if (size != 0 && std::string(command).find("fault-picture-") != 0) {
-                EXPECT_NE(GetModuleHandleA((dir / "plugins\\tdat.spi").c_str()), nullptr) << "no fault";
+                // The filter asks about every file before GetPicture: the
+                // plug-in faulted, and a faulted plug-in stays loaded.
+                if (size != 0 && std::string(command).find("fault-picture-") != 0) {
+                    EXPECT_NE(GetModuleHandleA((plugins + "\\tdat.spi").c_str()), nullptr) << "no fault in run " << run;
+                }
             }
         }
     }

@@ -4,18 +4,36 @@
 // Exports what it did for the tests: FixtureIsSupportedCalls,
 // FixtureLastHead, FixtureLastHandles and FixtureProgressCalls.
 //
-// It also crashes on command, as real plug-ins do on files they cannot
-// decode: an entry point faults when the name it is given (the picture's
-// path; for GetPluginInfo the module's own path) holds "fault-ENTRY-KIND",
-// with ENTRY one of info, supported, pictureinfo, picture and KIND one of
-// access (an access violation), divide (an integer division by zero) and
-// illegal (an illegal instruction).
+// It also fails on command, the ways real plug-ins do on files they cannot
+// decode: an entry point misbehaves when the name it is given (the picture's
+// path; for GetPluginInfo and DllMain the module's own path) holds
+// "fault-ENTRY-KIND", with ENTRY one of attach (DllMain, on loading), info,
+// supported, pictureinfo, picture and KIND one of
+//   access, read     an access violation writing, reading
+//   divide           an integer division by zero
+//   illegal, privileged  an illegal, a privileged instruction
+//   int3             a breakpoint left in
+//   delphi, msvc     a non-continuable exception as Delphi's and MSVC's run
+//                    times raise them, unhandled
+//   overflow         a stack overflow by recursion
+//   guardpage        a touch of a guard page
+//   x87, sse         a division by zero with that unit's exception unmasked
+//   hang             a call that never returns
+//   modes            the x87 control word and MXCSR changed as Delphi
+//                    leaves them; the call then succeeds
+//   catch            an exception raised and caught by the plug-in itself;
+//                    the call then succeeds
 //
 // Asked by IsSupported about a path that holds "report-errormode", it writes
-// the host process's error mode in decimal to that path + ".mode".
+// the host process's error mode in decimal to that path + ".mode"; about one
+// that holds "report-modes", the x87 control word, MXCSR and the direction
+// flag it was called with, in hexadecimal, to that path + ".modes". A module
+// whose name holds "log-calls" appends the name of every entry point called
+// to its own path + ".calls", one per line.
 #include <windows.h>
 
 #include <cstdint>
+#include <csetjmp>
 #include <cstring>
 #include <type_traits>
 
@@ -111,7 +129,136 @@ void FillBlock(HLOCAL block, const void* head, SIZE_T headBytes, FixtureFile& fi
     LocalUnlock(block);
 }
 
-// Faults as `name` commands for `entry`, or returns.
+char selfPath[MAX_PATH + 1];
+
+// Writes `length` bytes of `text` to the file `path` + `suffix`, appending
+// or replacing it.
+void WriteBeside(const char* path, const char* suffix, const char* text, int length, bool append)
+{
+    char target[MAX_PATH + 16];
+    lstrcpynA(target, path, MAX_PATH);
+    lstrcatA(target, suffix);
+    HANDLE file = CreateFileA(target, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(file);
+    }
+}
+
+void LogCall(const char* entry)
+{
+    if (std::strstr(selfPath, "log-calls") == nullptr) {
+        return;
+    }
+    char line[32];
+    const int length = wsprintfA(line, "%s\n", entry);
+    WriteBeside(selfPath, ".calls", line, length, true);
+}
+
+// Deep enough for any stack; the test keeps the compiler from seeing that
+// it never ends.
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char block[1024];
+    block[0] = static_cast<char>(depth);
+    if (depth < 0) {
+        return 0;
+    }
+    return Recurse(depth + 1) + block[0];
+}
+
+constexpr DWORD kOwnException = 0xE0000042u;
+jmp_buf caught;
+
+// As a compiler's catch does: take our own exception, unwind to our frame.
+EXCEPTION_DISPOSITION __cdecl CatchOwn(EXCEPTION_RECORD* exception, void*, CONTEXT*, void*)
+{
+    if ((exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0 ||
+        exception->ExceptionCode != kOwnException) {
+        return ExceptionContinueSearch;
+    }
+    longjmp(caught, 1);
+}
+
+struct OwnRecord {
+    OwnRecord* next;
+    void* handler;
+};
+
+__attribute__((noinline)) void RaiseAndCatch()
+{
+    OwnRecord record = {nullptr, reinterpret_cast<void*>(&CatchOwn)};
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(record.next));
+    __asm__ volatile("movl %0, %%fs:0" ::"r"(&record) : "memory");
+    if (setjmp(caught) == 0) {
+        RaiseException(kOwnException, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    }
+    __asm__ volatile("movl %0, %%fs:0" ::"r"(record.next) : "memory");
+    // And a C++ exception of the plug-in's own.
+    try {
+        throw 42;
+    } catch (int) {
+    }
+}
+
+void Misbehave(const char* kind)
+{
+    if (std::strncmp(kind, "access", 6) == 0) {
+        // Through a volatile address, so that the compiler cannot see the
+        // null store and put a trap instruction in its place.
+        volatile UINT_PTR address = 8;
+        *reinterpret_cast<volatile int*>(address) = 1;
+    } else if (std::strncmp(kind, "read", 4) == 0) {
+        volatile UINT_PTR address = 16;
+        static_cast<void>(*reinterpret_cast<volatile int*>(address));
+    } else if (std::strncmp(kind, "divide", 6) == 0) {
+        // In assembly: the compiler turns a division of a constant into
+        // comparisons that never divide.
+        __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+    } else if (std::strncmp(kind, "illegal", 7) == 0) {
+        __asm__ volatile("ud2");
+    } else if (std::strncmp(kind, "privileged", 10) == 0) {
+        __asm__ volatile("hlt");
+    } else if (std::strncmp(kind, "int3", 4) == 0) {
+        __asm__ volatile("int3");
+    } else if (std::strncmp(kind, "delphi", 6) == 0) {
+        const ULONG_PTR arguments[7] = {};
+        RaiseException(0x0EEDFADEu, EXCEPTION_NONCONTINUABLE, 7, arguments);
+    } else if (std::strncmp(kind, "msvc", 4) == 0) {
+        const ULONG_PTR arguments[3] = {0x19930520u, 0, 0};
+        RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 3, arguments);
+    } else if (std::strncmp(kind, "overflow", 8) == 0) {
+        Recurse(1);
+    } else if (std::strncmp(kind, "guardpage", 9) == 0) {
+        void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE | PAGE_GUARD);
+        static_cast<void>(*static_cast<volatile char*>(page));
+    } else if (std::strncmp(kind, "x87", 3) == 0) {
+        __asm__ volatile(
+            "subl $4, %%esp\n\tfnstcw (%%esp)\n\tandw $0xFFFB, (%%esp)\n\tfldcw (%%esp)\n\taddl $4, %%esp\n\t"
+            "fld1\n\tfldz\n\tfdivrp\n\tfwait\n\tfstp %%st(0)" ::: "memory");
+    } else if (std::strncmp(kind, "sse", 3) == 0) {
+        __asm__ volatile(
+            "subl $4, %%esp\n\tstmxcsr (%%esp)\n\tandl $0xFFFFFDFF, (%%esp)\n\tldmxcsr (%%esp)\n\taddl $4, %%esp\n\t"
+            "movl $1, %%eax\n\tcvtsi2ss %%eax, %%xmm0\n\txorps %%xmm1, %%xmm1\n\tdivss %%xmm1, %%xmm0" ::
+                : "eax", "memory");
+    } else if (std::strncmp(kind, "hang", 4) == 0) {
+        for (;;) {
+            Sleep(1000);
+        }
+    } else if (std::strncmp(kind, "modes", 5) == 0) {
+        // Delphi's Default8087CW and DefaultMXCSR: invalid, zero divide and
+        // overflow unmasked.
+        __asm__ volatile(
+            "subl $4, %%esp\n\tmovl $0x1332, (%%esp)\n\tfldcw (%%esp)\n\tmovl $0x1900, (%%esp)\n\t"
+            "ldmxcsr (%%esp)\n\taddl $4, %%esp" ::: "memory");
+    } else if (std::strncmp(kind, "catch", 5) == 0) {
+        RaiseAndCatch();
+    }
+}
+
+// Misbehaves as `name` commands for `entry`, or returns.
 void FaultOnCommand(const char* name, const char* entry)
 {
     if (name == nullptr) {
@@ -121,39 +268,34 @@ void FaultOnCommand(const char* name, const char* entry)
     lstrcatA(command, entry);
     lstrcatA(command, "-");
     const char* found = std::strstr(name, command);
-    if (found == nullptr) {
-        return;
+    if (found != nullptr) {
+        Misbehave(found + std::strlen(command));
     }
-    const char* kind = found + std::strlen(command);
-    if (std::strncmp(kind, "access", 6) == 0) {
-        // Through a volatile address, so that the compiler cannot see the
-        // null store and put a trap instruction in its place.
-        volatile UINT_PTR address = 8;
-        *reinterpret_cast<volatile int*>(address) = 1;
-    } else if (std::strncmp(kind, "divide", 6) == 0) {
-        // In assembly: the compiler turns a division of a constant into
-        // comparisons that never divide.
-        __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
-    } else if (std::strncmp(kind, "illegal", 7) == 0) {
-        __asm__ volatile("ud2");
-    }
+}
+
+void ReportModes(const char* path)
+{
+    unsigned short control = 0;
+    unsigned int mxcsr = 0;
+    unsigned int flags = 0;
+    __asm__ volatile("fnstcw %0\n\tstmxcsr %1\n\tpushfl\n\tpopl %2" : "=m"(control), "=m"(mxcsr), "=r"(flags));
+    char text[64];
+    const int length = wsprintfA(text, "%04x %08x %u", control, mxcsr, (flags >> 10) & 1);
+    WriteBeside(path, ".modes", text, length, false);
 }
 
 void ReportOnCommand(const char* path)
 {
-    if (path == nullptr || std::strstr(path, "report-errormode") == nullptr) {
+    if (path == nullptr) {
         return;
     }
-    char reportPath[MAX_PATH + 8];
-    lstrcpynA(reportPath, path, MAX_PATH);
-    lstrcatA(reportPath, ".mode");
-    char text[16];
-    const int length = wsprintfA(text, "%u", GetErrorMode());
-    HANDLE file = CreateFileA(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-        CloseHandle(file);
+    if (std::strstr(path, "report-modes") != nullptr) {
+        ReportModes(path);
+    }
+    if (std::strstr(path, "report-errormode") != nullptr) {
+        char text[16];
+        const int length = wsprintfA(text, "%u", GetErrorMode());
+        WriteBeside(path, ".mode", text, length, false);
     }
 }
 
@@ -165,19 +307,25 @@ int Progress(SusieProgressCallback progress, int done, LONG data)
 
 }  // namespace
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        GetModuleFileNameA(instance, selfPath, MAX_PATH);
+        FaultOnCommand(selfPath, "attach");
+    }
+    return TRUE;
+}
+
 extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
-    char self[MAX_PATH + 1] = {};
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&GetPluginInfo), &module);
-    GetModuleFileNameA(module, self, MAX_PATH);
-    FaultOnCommand(self, "info");
+    LogCall("GetPluginInfo");
+    FaultOnCommand(selfPath, "info");
     return AnswerPluginInfo({"TDAT test pictures", "*.tdat", "TDAT file"}, infoNumber, buffer, bufferSize);
 }
 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 {
+    LogCall("IsSupported");
     FaultOnCommand(path, "supported");
     ReportOnCommand(path);
     return std::memcmp(RecordHead(data), "TDAT", 4) == 0 ? 1 : 0;
@@ -186,6 +334,7 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
                                                            SusiePictureInfo* info)
 {
+    LogCall("GetPictureInfo");
     FaultOnCommand(path, "pictureinfo");
     if ((flags & 7) != 0) {
         return kNotImplemented;
@@ -224,6 +373,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset,
                                                        HLOCAL* infoOut, HLOCAL* pixelsOut,
                                                        SusieProgressCallback progress, LONG data)
 {
+    LogCall("GetPicture");
     FaultOnCommand(path, "picture");
     if ((flags & 7) != 0) {
         return kNotImplemented;

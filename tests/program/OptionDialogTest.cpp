@@ -22,19 +22,6 @@ const char kExampleFile[] =
     "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
     "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n";
 
-// A message box of the dialog's process other than the dialog.
-BoxContents WaitForBox(const SettingsWindow& settings, HWND* box)
-{
-    *box = settings.run->WaitForOtherDialog(settings.dialog);
-    EXPECT_NE(*box, nullptr) << "no message box";
-    return *box != nullptr ? ReadBox(*box) : BoxContents();
-}
-
-void Dismiss(HWND box)
-{
-    PostClick(box, IDOK);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message box stayed";
-}
 
 }  // namespace
 

@@ -47,3 +47,16 @@ void SettingsWindow::ExpectClosed()
     ASSERT_TRUE(run->WaitForExit(&code)) << "the dialog did not close";
     EXPECT_EQ(code, 0u);
 }
+
+BoxContents WaitForBox(const SettingsWindow& settings, HWND* box)
+{
+    *box = settings.run->WaitForOtherDialog(settings.dialog);
+    EXPECT_NE(*box, nullptr) << "no message box";
+    return *box != nullptr ? ReadBox(*box) : BoxContents();
+}
+
+void Dismiss(HWND box)
+{
+    PostClick(box, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message box stayed";
+}

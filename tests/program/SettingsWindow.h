@@ -26,3 +26,10 @@ struct SettingsWindow {
     std::unique_ptr<RunningProgram> run;
     HWND dialog = nullptr;
 };
+
+// A message box of the dialog's process other than the dialog: its contents,
+// with the box in *box (null, and a failure, when none came).
+BoxContents WaitForBox(const SettingsWindow& settings, HWND* box);
+
+// Presses OK in a message box and waits for it to go.
+void Dismiss(HWND box);

@@ -1,11 +1,12 @@
-// Plug-ins that crash inside an entry point, through the test plug-in's
-// faults on command (see tests/plugins/TdatPlugin.cpp).
+// Plug-ins that fail inside an entry point or DllMain, through the test
+// plug-in's faults on command (see tests/plugins/TdatPlugin.cpp).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "susie/FaultedModules.h"
 #include "susie/PluginGuard.h"
 #include "susie/SusiePluginManager.h"
 #include "tests/plugins/FixtureFormat.h"
@@ -15,7 +16,35 @@
 namespace {
 
 const char* const kEntries[] = {"info", "supported", "pictureinfo", "picture"};
-const char* const kKinds[] = {"access", "divide", "illegal"};
+// Every way a plug-in's exception escapes it; overflow comes once per entry
+// point, so the stack must be usable again after each.
+const char* const kKinds[] = {"access", "read", "divide", "illegal", "privileged", "int3", "delphi", "msvc",
+                              "overflow", "guardpage", "x87", "sse"};
+
+// The x87 control word and MXCSR of the calling thread.
+std::string HostModes()
+{
+    unsigned short control = 0;
+    unsigned int mxcsr = 0;
+    __asm__ volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(control), "=m"(mxcsr));
+    return std::to_string(control) + " " + std::to_string(mxcsr);
+}
+
+// What the test plug-in saw on entry, asked about `dir`\report-modes-`tag`.tdat.
+std::string ModesSeen(CSusiePlugin* plugin, const TempDir& dir, const std::string& tag)
+{
+    const std::string probe = dir / ("report-modes-" + tag + ".tdat");
+    WriteBytes(probe, FixturePicture(1, 1));
+    EXPECT_EQ(plugin->IsSupportedFile(probe.c_str()), 1) << tag;
+    return ReadBytes(probe + ".modes");
+}
+
+std::string PassedOver()
+{
+    char text[1024];
+    TakePassedOverModules(text, sizeof text);
+    return text;
+}
 
 int WINAPI AddThree(int a, int b, int c)
 {
@@ -33,6 +62,33 @@ int WINAPI ReadNull(int)
     volatile UINT_PTR address = 0;
     return *reinterpret_cast<volatile int*>(address);
 }
+
+}  // namespace
+
+// int WINAPI LeavesModesChanged(void): returns 7 with the direction flag
+// set, the x87 control word at 0x1332 and MXCSR at 0x1900, as no compiled
+// function may. int WINAPI DirectionFlag(void): the direction flag it sees.
+extern "C" int __stdcall LeavesModesChanged(void);
+extern "C" int __stdcall DirectionFlag(void);
+__asm__(
+    ".text\n"
+    "_LeavesModesChanged@0:\n"
+    "    pushl $0x1332\n"
+    "    fldcw (%esp)\n"
+    "    movl $0x1900, (%esp)\n"
+    "    ldmxcsr (%esp)\n"
+    "    addl $4, %esp\n"
+    "    std\n"
+    "    movl $7, %eax\n"
+    "    ret\n"
+    "_DirectionFlag@0:\n"
+    "    pushfl\n"
+    "    popl %eax\n"
+    "    shrl $10, %eax\n"
+    "    andl $1, %eax\n"
+    "    ret\n");
+
+namespace {
 
 }  // namespace
 
@@ -57,28 +113,46 @@ TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
     }
 }
 
-TEST(CSusiePlugin, AFaultInAnyEntryPointFailsTheCallAndRetiresThePlugin)
+TEST(CallGuarded, PutsTheModesBackAfterEveryCall)
 {
-    for (const char* entry : kEntries) {
-        for (const char* kind : kKinds) {
+    int result = 0;
+    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(result, 0);
+    const std::string hostModes = HostModes();
+    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesModesChanged), nullptr, 0, &result), 1);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(HostModes(), hostModes);
+}
+
+TEST(CSusiePlugin, AnyExceptionInAnyEntryPointFailsTheCallAndRetiresTheModuleForTheProcess)
+{
+    TempDir plainDir("plain");
+    CopyPlugin("tdat", plainDir.path, "tdat-plain.spi");
+    const std::string good = plainDir / "good.tdat";
+    WriteBytes(good, FixturePicture(5, 2));
+    CSusiePluginManager plainManager;
+    ASSERT_EQ(plainManager.Add((plainDir / "tdat-plain.spi").c_str()), 1);
+    CSusiePlugin* plain = plainManager.GetAt(0);
+    const std::string hostModes = HostModes();
+    for (const char* kind : kKinds) {
+        for (const char* entry : kEntries) {
             const std::string command = std::string("fault-") + entry + "-" + kind;
             SCOPED_TRACE(command);
+            PassedOver();
             TempDir dir("fault");
-            // A module of its own name each time: a faulted one stays loaded.
-            const std::string moduleName =
-                std::string(entry) == "info" ? "tdat-" + command + ".spi" : std::string("tdat-") + kind + entry + ".spi";
+            // The module's own name commands GetPluginInfo's fault.
+            const std::string moduleName = std::string(entry) == "info" ? "tdat-" + command + ".spi" : "tdat.spi";
             CopyPlugin("tdat", dir.path, moduleName);
             const std::string modulePath = dir / moduleName;
             const std::string picture = dir / (command + ".tdat");
-            const std::string good = dir / "good.tdat";
             WriteBytes(picture, FixturePicture(4, 3));
-            WriteBytes(good, FixturePicture(5, 2));
             const std::string out = dir / "out.bmp";
             {
                 CSusiePluginManager manager;
                 ASSERT_EQ(manager.Add(modulePath.c_str()), 1);
                 CSusiePlugin* plugin = manager.GetAt(0);
-                ASSERT_NE(plugin, nullptr);
 
                 // Every entry point in turn, until the commanded one faults.
                 char filter[128];
@@ -102,15 +176,105 @@ TEST(CSusiePlugin, AFaultInAnyEntryPointFailsTheCallAndRetiresThePlugin)
                 EXPECT_EQ(saved, -1);
                 EXPECT_FALSE(FileExists(out));
                 EXPECT_EQ(plugin->faulted, 1);
-
-                // Nothing is asked of it again, not even about a good file.
                 EXPECT_EQ(plugin->IsSupportedFile(good.c_str()), 0);
-                EXPECT_EQ(plugin->SaveAsBitmap(good.c_str(), out.c_str()), -1);
-                EXPECT_EQ(manager.FindSupported(good.c_str()), nullptr);
+
+                // No other manager loads it again, now or later.
+                CSusiePluginManager second;
+                EXPECT_EQ(second.Add(modulePath.c_str()), -1);
+                EXPECT_EQ(second.GetAt(0), nullptr);
             }
+            EXPECT_EQ(PassedOver(), modulePath);
             // Its module outlives the manager: it is never freed.
             EXPECT_NE(GetModuleHandleA(modulePath.c_str()), nullptr);
+            // The guard serves the next plug-in call as before.
+            EXPECT_EQ(plain->IsSupportedFile(good.c_str()), 1);
+            EXPECT_EQ(HostModes(), hostModes);
         }
+    }
+    EXPECT_EQ(plain->faulted, 0);
+}
+
+TEST(CSusiePlugin, AFaultMarkedInOneManagerStopsThePluginOfAnother)
+{
+    TempDir dir("twomanagers");
+    CopyPlugin("tdat", dir.path, "tdat.spi");
+    const std::string module = dir / "tdat.spi";
+    WriteBytes(dir / "good.tdat", FixturePicture(2, 2));
+    WriteBytes(dir / "fault-supported-access.tdat", FixturePicture(2, 2));
+    CSusiePluginManager first;
+    CSusiePluginManager second;
+    ASSERT_EQ(first.Add(module.c_str()), 1);
+    ASSERT_EQ(second.Add(module.c_str()), 1);
+    EXPECT_EQ(second.GetAt(0)->IsSupportedFile((dir / "good.tdat").c_str()), 1);
+    EXPECT_EQ(first.GetAt(0)->IsSupportedFile((dir / "fault-supported-access.tdat").c_str()), 0);
+    EXPECT_EQ(second.GetAt(0)->IsSupportedFile((dir / "good.tdat").c_str()), 0);
+    EXPECT_EQ(second.GetAt(0)->faulted, 1);
+}
+
+TEST(CSusiePlugin, ChangedFloatingPointModesAreNeverSeenByTheNextCall)
+{
+    // Delphi's run time sets its control words in DllMain and leaves them so.
+    TempDir dir("modes");
+    CopyPlugin("tdat", dir.path, "tdat-plain.spi");
+    CopyPlugin("tdat", dir.path, "tdat-fault-attach-modes.spi");
+    const std::string hostModes = HostModes();
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add((dir / "tdat-plain.spi").c_str()), 1);
+    const std::string before = ModesSeen(manager.GetAt(0), dir, "before");
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_EQ(manager.Add((dir / "tdat-fault-attach-modes.spi").c_str()), 1);
+    EXPECT_EQ(ModesSeen(manager.GetAt(1), dir, "afterload"), before);
+
+    // Changed in IsSupported, which then answers yes.
+    const std::string changing = dir / "fault-supported-modes.tdat";
+    WriteBytes(changing, FixturePicture(1, 1));
+    EXPECT_EQ(manager.GetAt(0)->IsSupportedFile(changing.c_str()), 1);
+    EXPECT_EQ(ModesSeen(manager.GetAt(0), dir, "aftercall"), before);
+
+    // And after a fault with unmasked exceptions.
+    const std::string faulting = dir / "fault-supported-x87.tdat";
+    WriteBytes(faulting, FixturePicture(1, 1));
+    EXPECT_EQ(manager.GetAt(0)->IsSupportedFile(faulting.c_str()), 0);
+    EXPECT_EQ(ModesSeen(manager.GetAt(1), dir, "afterfault"), before);
+
+    EXPECT_EQ(manager.GetAt(1)->faulted, 0);
+    EXPECT_EQ(HostModes(), hostModes);
+}
+
+TEST(CSusiePlugin, APluginThatCatchesItsOwnExceptionWorks)
+{
+    TempDir dir("catch");
+    CopyPlugin("tdat", dir.path, "tdat.spi");
+    const std::string picture = dir / "fault-supported-catch fault-picture-catch.tdat";
+    WriteBytes(picture, FixturePicture(4, 3));
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add((dir / "tdat.spi").c_str()), 1);
+    CSusiePlugin* plugin = manager.GetAt(0);
+    EXPECT_EQ(manager.FindSupported(picture.c_str()), plugin);
+    EXPECT_EQ(plugin->SaveAsBitmap(picture.c_str(), (dir / "out.bmp").c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 4u * 3u * 3u);
+    EXPECT_EQ(plugin->faulted, 0);
+}
+
+TEST(CSusiePlugin, AFaultInDllMainCostsThatModuleOnly)
+{
+    // Whoever catches it, the loader or the guard, the module is not used;
+    // two overflows leave the stack usable.
+    const char* const kinds[] = {"access", "delphi", "msvc", "int3", "overflow", "overflow"};
+    TempDir dir("attach");
+    CopyPlugin("tdat", dir.path, "tdat-plain.spi");
+    WriteBytes(dir / "good.tdat", FixturePicture(2, 2));
+    int round = 0;
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        const std::string module = dir / ("tdat-fault-attach-" + std::string(kind) + std::to_string(round++) + ".spi");
+        ASSERT_TRUE(CopyFileA(BuiltPlugin("tdat").c_str(), module.c_str(), FALSE));
+        CSusiePluginManager manager;
+        EXPECT_NE(manager.Add(module.c_str()), 1);
+        EXPECT_EQ(manager.GetAt(0), nullptr);
+        ASSERT_EQ(manager.Add((dir / "tdat-plain.spi").c_str()), 1);
+        EXPECT_EQ(manager.GetAt(0)->IsSupportedFile((dir / "good.tdat").c_str()), 1);
     }
 }
 

@@ -1,0 +1,26 @@
+// The plug-in modules that faulted or hung, kept for the whole process, so
+// that no later manager (a second change run, the dialog's list of formats)
+// calls them again, and so that the settings dialog can say which plug-in
+// was passed over.
+#pragma once
+
+#include <windows.h>
+
+// Notes that the module at `path` (taken as a full path), with the handle
+// `module` (null when it never finished loading), faulted or hung. The module
+// counts as passed over. Call it from the thread that calls the plug-ins.
+void RecordFaultedModule(HMODULE module, const char* path);
+
+// True when the module at `path` was recorded; it then counts as passed over
+// again. False for null.
+bool IsFaultedPath(const char* path);
+
+// True when the module with the handle `module` was recorded; it then counts
+// as passed over again. False for null. Cheap while nothing is recorded.
+bool IsFaultedModule(HMODULE module);
+
+// Writes into `text` (`size` bytes, size > 0) the full paths of the modules
+// passed over since the last call, one per line (CR LF between them), as many
+// whole lines as fit, and forgets that they were passed over. Returns how
+// many paths it wrote; 0 leaves `text` empty.
+int TakePassedOverModules(char* text, int size);
