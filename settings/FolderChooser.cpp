@@ -8,6 +8,59 @@
 
 namespace {
 
+// Wine's browser finds the starting folder by comparing item ids byte for
+// byte, and an id holds the folder's access time, which the lookup itself
+// moves (a folder changed since it was last listed gets a new one when it is
+// read). Such a request selects nothing; made again, it meets ids listed
+// after the move.
+constexpr int kSelectionRequests = 5;
+
+struct BrowseStart {
+    const char* folder;  // null: the browser starts where it likes
+    bool reached;        // the browser's selection is `folder`
+};
+
+// True when `selected` and `folder` name the same folder, however spelled
+// (short or long, relative, with or without a trailing separator).
+bool SameFolder(const wchar_t* selected, const char* folder)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE a = CreateFileW(selected, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE b = CreateFileA(folder, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION infoA = {};
+    BY_HANDLE_FILE_INFORMATION infoB = {};
+    const bool same = a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE &&
+                      GetFileInformationByHandle(a, &infoA) && GetFileInformationByHandle(b, &infoB) &&
+                      infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+                      infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
+    if (a != INVALID_HANDLE_VALUE) {
+        CloseHandle(a);
+    }
+    if (b != INVALID_HANDLE_VALUE) {
+        CloseHandle(b);
+    }
+    return same;
+}
+
+// Selects the starting folder on BFFM_INITIALIZED, asking again while the
+// browser reports another selection (BFFM_SELCHANGED, sent while the request
+// is handled).
+int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM value, LPARAM data)
+{
+    BrowseStart* start = reinterpret_cast<BrowseStart*>(data);
+    if (message == BFFM_SELCHANGED) {
+        wchar_t path[MAX_PATH] = {};
+        start->reached = start->folder != nullptr &&
+                         SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(value), path) &&
+                         SameFolder(path, start->folder);
+    } else if (message == BFFM_INITIALIZED && start->folder != nullptr) {
+        for (int request = 0; request < kSelectionRequests && !start->reached; ++request) {
+            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start->folder));
+        }
+    }
+    return 0;
+}
+
 int Browse(HWND owner, const char* title, const char* initialFolder, char* out, IMalloc* allocator)
 {
     char path[kPathBufferSize] = {};
@@ -17,8 +70,9 @@ int Browse(HWND owner, const char* title, const char* initialFolder, char* out, 
     info.pszDisplayName = path;
     info.lpszTitle = title;
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    BrowseStart start = {initialFolder, false};
     info.lpfn = BrowseCallbackProc;
-    info.lParam = reinterpret_cast<LPARAM>(initialFolder);
+    info.lParam = reinterpret_cast<LPARAM>(&start);
     info.iImage = 0;
     LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
     if (chosen == nullptr) {
@@ -36,14 +90,6 @@ int Browse(HWND owner, const char* title, const char* initialFolder, char* out, 
 }
 
 }  // namespace
-
-int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM, LPARAM data)
-{
-    if (message == BFFM_INITIALIZED && data != 0) {
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, data);
-    }
-    return 0;
-}
 
 int SelectFolder(HWND owner, const char* title, const char* initialFolder, char* out)
 {
