@@ -43,6 +43,11 @@ HWND OpenBrowser(const SettingsWindow& settings, int button, const std::string& 
         std::pair<std::string, bool> wanted(title, false);
         EnumChildWindows(browser, FindTitle, reinterpret_cast<LPARAM>(&wanted));
         EXPECT_TRUE(wanted.second) << "the browser does not show " << title;
+        // The program selects the starting folder while the browser opens; a
+        // message handled by the browser's thread shows that this is over.
+        DWORD_PTR result = 0;
+        EXPECT_NE(SendMessageTimeoutA(browser, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result), 0)
+            << "the browser does not answer";
     }
     return browser;
 }

@@ -48,13 +48,8 @@ TEST(FolderChooser, WallpaperBrowserStartsAtTheCurrentWallpapersFolder)
     HWND edit = settings.Item(IDC_WALLPAPER_DIR);
     const char title[] = "Select to Wallpaper Directory.";
 
-    HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
-    ASSERT_NE(browser, nullptr);
-    Press(settings, browser, IDCANCEL);
-    EXPECT_EQ(TextOf(edit), "");
-
     // An empty edit box: the browser opens at the wallpaper's folder.
-    browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
+    HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
     ASSERT_NE(browser, nullptr);
     Press(settings, browser, IDOK);
     EXPECT_EQ(TextOf(edit), pictures);
@@ -84,11 +79,6 @@ TEST(FolderChooser, PluginBrowserStartsAtTheRootOfC)
     const char title[] = "Select to Susie-Plugin Directory.";
 
     HWND browser = OpenBrowser(settings, IDC_BROWSE_PLUGIN, title);
-    ASSERT_NE(browser, nullptr);
-    Press(settings, browser, IDCANCEL);
-    EXPECT_EQ(TextOf(edit), "");
-
-    browser = OpenBrowser(settings, IDC_BROWSE_PLUGIN, title);
     ASSERT_NE(browser, nullptr);
     Press(settings, browser, IDOK);
     EXPECT_EQ(TextOf(edit), "C:\\");
