@@ -178,7 +178,8 @@ TEST(ExactNames, AFolderWithNoSpellingIsRefusedWithAMessage)
 TEST(ExactNames, AChosenFolderNamedJoseComesBackSpelledSoThatItNamesIt)
 {
     InstalledProgram program("choosejose");
-    const std::string pictures = program.dir / "pictures";
+    BrowsedFolder browsed("jose");
+    const std::string pictures = browsed / "pictures";
     MakeDir(pictures);
     const std::wstring jose = Widen(pictures) + L"\\Jos\x00E9";
     MakeDirW(jose);

@@ -33,6 +33,20 @@ BOOL CALLBACK FindTree(HWND child, LPARAM param)
 
 }  // namespace
 
+BrowsedFolder::BrowsedFolder(const char* tag)
+{
+    static int count = 0;
+    path = "C:\\velmora-browse-" + std::string(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++count);
+    RemoveTree(path);
+    MakeDir(path);
+}
+
+BrowsedFolder::~BrowsedFolder()
+{
+    RemoveTree(path);
+}
+
 HWND OpenBrowser(const SettingsWindow& settings, int button, const std::string& title)
 {
     PostClick(settings.dialog, button);

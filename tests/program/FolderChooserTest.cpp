@@ -38,7 +38,8 @@ void MarkChangedSinceListed(const std::string& folder)
 TEST(FolderChooser, WallpaperBrowserStartsAtTheCurrentWallpapersFolder)
 {
     InstalledProgram program("browse");
-    const std::string pictures = program.dir / "pictures";
+    BrowsedFolder browsed("browse");
+    const std::string pictures = browsed / "pictures";
     MakeDir(pictures);
     MakeDir(pictures + "\\壁紙");
     ShowWallpaper(pictures + "\\sea.bmp");
@@ -90,7 +91,8 @@ TEST(FolderChooser, PluginBrowserStartsAtTheRootOfC)
 TEST(FolderChooser, BrowserStartsAtItsFolderThoughTheFoldersOnTheWayChangedSinceListed)
 {
     InstalledProgram program("browsechanged");
-    const std::string pictures = program.dir / "pictures";
+    BrowsedFolder browsed("changed");
+    const std::string pictures = browsed / "pictures";
     MakeDir(pictures);
     MakeDir(pictures + "\\2024");
     MakeDir(pictures + "\\2024\\summer");
