@@ -3,6 +3,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "util/ExactName.h"
 #include "util/MultibyteText.h"
 
@@ -20,26 +22,27 @@ struct BrowseStart {
     bool reached;        // the browser's selection is `folder`
 };
 
-// True when `selected` and `folder` name the same folder, however spelled
-// (short or long, relative, with or without a trailing separator).
+// True when `selected`, a path the shell reports, is `folder` in its long
+// form (an 8.3 spelling is how a chosen folder may come back). The test is
+// exact: a folder typed in another case counts as another one, which costs
+// no more than a repeated request.
 bool SameFolder(const wchar_t* selected, const char* folder)
 {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE a = CreateFileW(selected, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    HANDLE b = CreateFileA(folder, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION infoA = {};
-    BY_HANDLE_FILE_INFORMATION infoB = {};
-    const bool same = a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE &&
-                      GetFileInformationByHandle(a, &infoA) && GetFileInformationByHandle(b, &infoB) &&
-                      infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
-                      infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow;
-    if (a != INVALID_HANDLE_VALUE) {
-        CloseHandle(a);
+    wchar_t wide[MAX_PATH] = {};
+    wchar_t longForm[MAX_PATH] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, folder, -1, wide, MAX_PATH) == 0) {
+        return false;
     }
-    if (b != INVALID_HANDLE_VALUE) {
-        CloseHandle(b);
+    const DWORD length = GetLongPathNameW(wide, longForm, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
     }
-    return same;
+    // The shell reports a drive's root as C:\ and every other folder without
+    // its trailing separator.
+    if (length > 3 && longForm[length - 1] == L'\\') {
+        longForm[length - 1] = L'\0';
+    }
+    return wcscmp(selected, longForm) == 0;
 }
 
 // Selects the starting folder on BFFM_INITIALIZED, asking again while the
