@@ -3,10 +3,66 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <cwchar>
+
 #include "util/ExactName.h"
 #include "util/MultibyteText.h"
 
 namespace {
+
+// Wine's browser finds the starting folder by comparing item ids byte for
+// byte, and an id holds the folder's access time, which the lookup itself
+// moves (a folder changed since it was last listed gets a new one when it is
+// read). Such a request selects nothing; made again, it meets ids listed
+// after the move.
+constexpr int kSelectionRequests = 5;
+
+struct BrowseStart {
+    const char* folder;  // null: the browser starts where it likes
+    bool reached;        // the browser's selection is `folder`
+};
+
+// True when `selected`, a path the shell reports, is `folder` in its long
+// form (an 8.3 spelling is how a chosen folder may come back). The test is
+// exact: a folder typed in another case counts as another one, which costs
+// no more than a repeated request.
+bool SameFolder(const wchar_t* selected, const char* folder)
+{
+    wchar_t wide[MAX_PATH] = {};
+    wchar_t longForm[MAX_PATH] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, folder, -1, wide, MAX_PATH) == 0) {
+        return false;
+    }
+    const DWORD length = GetLongPathNameW(wide, longForm, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    // The shell reports a drive's root as C:\ and every other folder without
+    // its trailing separator.
+    if (length > 3 && longForm[length - 1] == L'\\') {
+        longForm[length - 1] = L'\0';
+    }
+    return wcscmp(selected, longForm) == 0;
+}
+
+// Selects the starting folder on BFFM_INITIALIZED, asking again while the
+// browser reports another selection (BFFM_SELCHANGED, sent while the request
+// is handled).
+int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM value, LPARAM data)
+{
+    BrowseStart* start = reinterpret_cast<BrowseStart*>(data);
+    if (message == BFFM_SELCHANGED) {
+        wchar_t path[MAX_PATH] = {};
+        start->reached = start->folder != nullptr &&
+                         SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(value), path) &&
+                         SameFolder(path, start->folder);
+    } else if (message == BFFM_INITIALIZED && start->folder != nullptr) {
+        for (int request = 0; request < kSelectionRequests && !start->reached; ++request) {
+            SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start->folder));
+        }
+    }
+    return 0;
+}
 
 int Browse(HWND owner, const char* title, const char* initialFolder, char* out, IMalloc* allocator)
 {
@@ -17,8 +73,9 @@ int Browse(HWND owner, const char* title, const char* initialFolder, char* out, 
     info.pszDisplayName = path;
     info.lpszTitle = title;
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    BrowseStart start = {initialFolder, false};
     info.lpfn = BrowseCallbackProc;
-    info.lParam = reinterpret_cast<LPARAM>(initialFolder);
+    info.lParam = reinterpret_cast<LPARAM>(&start);
     info.iImage = 0;
     LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
     if (chosen == nullptr) {
@@ -36,14 +93,6 @@ int Browse(HWND owner, const char* title, const char* initialFolder, char* out, 
 }
 
 }  // namespace
-
-int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM, LPARAM data)
-{
-    if (message == BFFM_INITIALIZED && data != 0) {
-        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, data);
-    }
-    return 0;
-}
 
 int SelectFolder(HWND owner, const char* title, const char* initialFolder, char* out)
 {

@@ -12,7 +12,3 @@
 // on cancel or failure; `out` is then left untouched. `initialFolder` and
 // `out` may be the same buffer.
 int SelectFolder(HWND owner, const char* title, const char* initialFolder, char* out);
-
-// The browser's callback: on BFFM_INITIALIZED selects the folder whose path
-// `data` points to, unless it is null. Returns 0.
-int CALLBACK BrowseCallbackProc(HWND browser, UINT message, LPARAM value, LPARAM data);

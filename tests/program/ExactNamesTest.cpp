@@ -178,7 +178,8 @@ TEST(ExactNames, AFolderWithNoSpellingIsRefusedWithAMessage)
 TEST(ExactNames, AChosenFolderNamedJoseComesBackSpelledSoThatItNamesIt)
 {
     InstalledProgram program("choosejose");
-    const std::string pictures = program.dir / "pictures";
+    BrowsedFolder browsed("jose");
+    const std::string pictures = browsed / "pictures";
     MakeDir(pictures);
     const std::wstring jose = Widen(pictures) + L"\\Jos\x00E9";
     MakeDirW(jose);
@@ -187,14 +188,7 @@ TEST(ExactNames, AChosenFolderNamedJoseComesBackSpelledSoThatItNamesIt)
     HWND edit = settings.Item(IDC_WALLPAPER_DIR);
     SetTextOf(edit, pictures);
 
-    // Under Wine the first browser of a process now and then misses its
-    // selection request, so the first one is cancelled.
-    const std::string title = "Select to Wallpaper Directory.";
-    HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
-    ASSERT_NE(browser, nullptr);
-    Press(settings, browser, IDCANCEL);
-
-    browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, title);
+    HWND browser = OpenBrowser(settings, IDC_BROWSE_WALLPAPER, "Select to Wallpaper Directory.");
     ASSERT_NE(browser, nullptr);
     SelectFirstSubfolder(browser);
     Press(settings, browser, IDOK);

@@ -33,6 +33,20 @@ BOOL CALLBACK FindTree(HWND child, LPARAM param)
 
 }  // namespace
 
+BrowsedFolder::BrowsedFolder(const char* tag)
+{
+    static int count = 0;
+    path = "C:\\velmora-browse-" + std::string(tag) + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++count);
+    RemoveTree(path);
+    MakeDir(path);
+}
+
+BrowsedFolder::~BrowsedFolder()
+{
+    RemoveTree(path);
+}
+
 HWND OpenBrowser(const SettingsWindow& settings, int button, const std::string& title)
 {
     PostClick(settings.dialog, button);
@@ -43,6 +57,11 @@ HWND OpenBrowser(const SettingsWindow& settings, int button, const std::string& 
         std::pair<std::string, bool> wanted(title, false);
         EnumChildWindows(browser, FindTitle, reinterpret_cast<LPARAM>(&wanted));
         EXPECT_TRUE(wanted.second) << "the browser does not show " << title;
+        // The program selects the starting folder while the browser opens; a
+        // message handled by the browser's thread shows that this is over.
+        DWORD_PTR result = 0;
+        EXPECT_NE(SendMessageTimeoutA(browser, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result), 0)
+            << "the browser does not answer";
     }
     return browser;
 }

@@ -7,6 +7,23 @@
 
 #include "tests/program/SettingsWindow.h"
 
+// A fresh folder directly below C:\ for the folders a test browses, removed
+// with everything in it when the object goes away. Not in the temporary
+// folder, which the tests running alongside keep changing: Wine's browser
+// knows a folder on the way to its starting folder by the folder's times, and
+// misses the start when such a folder changes while the browser opens.
+struct BrowsedFolder {
+    explicit BrowsedFolder(const char* tag);
+    ~BrowsedFolder();
+    BrowsedFolder(const BrowsedFolder&) = delete;
+    BrowsedFolder& operator=(const BrowsedFolder&) = delete;
+
+    // path + "\" + relative
+    std::string operator/(const std::string& relative) const { return path + "\\" + relative; }
+
+    std::string path;
+};
+
 // Clicks `button` of the settings dialog and waits for the browser it opens,
 // which must be owned by the dialog and show `title`. Null (and a failure)
 // when none opens.
