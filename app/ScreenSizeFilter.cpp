@@ -83,13 +83,14 @@ void GetScreenSize(LONG* width, LONG* height)
 
 int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight, int size)
 {
-    if (size == 1) {
-        return pictureWidth == screenWidth && pictureHeight == screenHeight ? 1 : 0;
+    if (size == 0) {
+        return 1;
     }
     if (size == 2) {
         return pictureWidth >= screenWidth && pictureHeight >= screenHeight ? 1 : 0;
     }
-    return 1;
+    // Before 2 had a meaning, every value but 0 asked for the exact size.
+    return pictureWidth == screenWidth && pictureHeight == screenHeight ? 1 : 0;
 }
 
 int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size)

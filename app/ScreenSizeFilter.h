@@ -11,9 +11,9 @@ class CSusiePluginManager;
 void GetScreenSize(LONG* width, LONG* height);
 
 // Whether a picture of pictureWidth x pictureHeight suits a screen of
-// screenWidth x screenHeight under `size` of option.ini: 1 only exactly that
-// size, 2 at least as large in both; any other value keeps every picture.
-// 1 or 0.
+// screenWidth x screenHeight under `size` of option.ini: 0 every picture, 2
+// at least as large in both, any other value (1 as written by the dialog)
+// only exactly that size. 1 or 0.
 int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight, int size);
 
 // 1 when the picture at `path` suits the desktop's size under `size` (see

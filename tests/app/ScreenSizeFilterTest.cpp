@@ -135,9 +135,10 @@ TEST(SizeSuitsScreen, ExactOrAtLeastInBothDirections)
     for (const auto& c : cases) {
         EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, 1), c.exact) << c.width << "x" << c.height;
         EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, 2), c.atLeast) << c.width << "x" << c.height;
-        // Any other value keeps every picture.
-        for (int size : {0, 3, -1}) {
-            EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, size), 1) << size;
+        EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, 0), 1);
+        // Before 2 had a meaning, every value but 0 asked for the exact size.
+        for (int size : {3, -1}) {
+            EXPECT_EQ(SizeSuitsScreen(c.width, c.height, 1920, 1080, size), c.exact) << size;
         }
     }
 }
