@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "app/RandomDraw.h"
@@ -24,30 +23,24 @@ const char kLast[] = "last";
 const char kShown[] = "shown";
 const char kEnd[] = "end";
 
+// Flags of each candidate position.
 enum : unsigned char {
     kShownFlag = 1,    // shown in the round
     kDrawnFlag = 2,    // drawn in this run
     kDroppedFlag = 4,  // could not be set in this run
-    kStampedFlag = 8,  // size and time known
-};
-
-struct RoundSlot {
-    unsigned char flags;
-    ULONGLONG size;
-    ULONGLONG time;
 };
 
 struct FileEntry {
     const char* path;
-    ULONGLONG size;
-    ULONGLONG time;
+    DWORD hash;
+    FileStamp stamp;
 };
 
 char g_roundPath[kPathBufferSize];
 char g_folderKey[kPathBufferSize];
 char g_lastPicture[kPathBufferSize];
 bool g_lastSetNow = false;
-RoundSlot* g_slots = nullptr;
+unsigned char* g_flags = nullptr;
 int g_slotCount = 0;
 
 bool IsLeadByte(unsigned char byte)
@@ -81,17 +74,6 @@ DWORD HashFnv1a(const char* text)
         hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
     }
     return hash;
-}
-
-bool GetStamp(const char* path, ULONGLONG* size, ULONGLONG* time)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
-        return false;
-    }
-    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    *time = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return true;
 }
 
 bool ParseHex(const char* text, ULONGLONG* value)
@@ -167,7 +149,8 @@ bool ParseRound(char* text, FileEntry* entries, int* entryCount, char* last)
         } else if (fieldCount == 2 && std::strcmp(fields[0], kLast) == 0 && IsPathField(fields[1])) {
             lstrcpyA(last, fields[1]);
         } else if (fieldCount == 4 && std::strcmp(fields[0], kShown) == 0 && IsPathField(fields[1]) &&
-                   ParseHex(fields[2], &entries[count].size) && ParseHex(fields[3], &entries[count].time)) {
+                   ParseHex(fields[2], &entries[count].stamp.size) &&
+                   ParseHex(fields[3], &entries[count].stamp.writeTime)) {
             entries[count++].path = fields[1];
         } else if (fieldCount == 1 && std::strcmp(fields[0], kEnd) == 0) {
             ended = true;
@@ -211,24 +194,56 @@ char* ReadRoundFile()
     return text;
 }
 
-// Marks every candidate that one of the `count` entries names, as the file
-// stands now, as shown.
+// Marks every candidate that one of the `count` entries names, with the
+// size and write time the walk found, as shown. The entries go into a hash
+// table by path (open addressing, at most half full), so that a round file
+// late in a round costs one look-up per candidate. Marks none when memory
+// for the table runs out: a new round.
 void MarkShown(FileEntry* entries, int count)
 {
-    auto byPath = [](const FileEntry& a, const FileEntry& b) { return std::strcmp(a.path, b.path) < 0; };
-    std::sort(entries, entries + count, byPath);
-    for (int i = 0; i < g_slotCount; ++i) {
-        const FileEntry key = {GetWallpaperAt(i), 0, 0};
-        const FileEntry* found = std::lower_bound(entries, entries + count, key, byPath);
-        if (found == entries + count || std::strcmp(found->path, key.path) != 0) {
-            continue;
-        }
-        RoundSlot& slot = g_slots[i];
-        // The same path with another size or time is another picture.
-        if (GetStamp(key.path, &slot.size, &slot.time) && slot.size == found->size && slot.time == found->time) {
-            slot.flags = kShownFlag | kStampedFlag;
+    DWORD buckets = 2;
+    while (buckets < static_cast<DWORD>(count) * 2) {
+        buckets *= 2;
+    }
+    int* table = static_cast<int*>(HeapAlloc(GetProcessHeap(), 0, buckets * sizeof(int)));
+    if (table == nullptr) {
+        return;
+    }
+    FillMemory(table, buckets * sizeof(int), 0xFF);
+    const DWORD mask = buckets - 1;
+    for (int i = 0; i < count; ++i) {
+        FileEntry& entry = entries[i];
+        entry.hash = HashFnv1a(entry.path);
+        for (DWORD at = entry.hash & mask;; at = (at + 1) & mask) {
+            if (table[at] < 0) {
+                table[at] = i;
+                break;
+            }
+            const FileEntry& other = entries[table[at]];
+            // A path listed twice keeps its first line.
+            if (other.hash == entry.hash && std::strcmp(other.path, entry.path) == 0) {
+                break;
+            }
         }
     }
+    for (int i = 0; i < g_slotCount; ++i) {
+        const char* path = GetWallpaperAt(i);
+        const DWORD hash = HashFnv1a(path);
+        for (DWORD at = hash & mask; table[at] >= 0; at = (at + 1) & mask) {
+            const FileEntry& entry = entries[table[at]];
+            if (entry.hash != hash || std::strcmp(entry.path, path) != 0) {
+                continue;
+            }
+            // The same path with another size or time is another picture.
+            FileStamp stamp;
+            if (GetWallpaperStampAt(i, &stamp) && stamp.size == entry.stamp.size &&
+                stamp.writeTime == entry.stamp.writeTime) {
+                g_flags[i] = kShownFlag;
+            }
+            break;
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, table);
 }
 
 void LoadRound()
@@ -271,7 +286,7 @@ bool IsAvoided(const DrawRule& rule, const char* path)
 
 bool Qualifies(const DrawRule& rule, int index, unsigned char mustLack, const char* skip)
 {
-    if ((g_slots[index].flags & (mustLack | kDroppedFlag)) != 0) {
+    if ((g_flags[index] & (mustLack | kDroppedFlag)) != 0) {
         return false;
     }
     const char* path = GetWallpaperAt(index);
@@ -304,7 +319,7 @@ int Pick(const DrawRule& rule, unsigned char mustLack, const char* skip)
 bool RoundIsOver(const DrawRule& rule)
 {
     for (int i = 0; i < g_slotCount; ++i) {
-        const unsigned char flags = g_slots[i].flags;
+        const unsigned char flags = g_flags[i];
         if ((flags & (kShownFlag | kDroppedFlag)) == 0 && !IsAvoided(rule, GetWallpaperAt(i))) {
             return false;
         }
@@ -316,8 +331,8 @@ bool RoundIsOver(const DrawRule& rule)
 void StartNewRound()
 {
     for (int i = 0; i < g_slotCount; ++i) {
-        if ((g_slots[i].flags & kDrawnFlag) == 0) {
-            g_slots[i].flags &= static_cast<unsigned char>(~kShownFlag);
+        if ((g_flags[i] & kDrawnFlag) == 0) {
+            g_flags[i] &= static_cast<unsigned char>(~kShownFlag);
         }
     }
 }
@@ -375,21 +390,17 @@ char* FormatRound(DWORD* size)
         AppendLine(out, kLast, g_lastPicture);
     }
     for (int i = 0; i < g_slotCount; ++i) {
-        RoundSlot& slot = g_slots[i];
-        if ((slot.flags & kShownFlag) == 0) {
-            continue;
-        }
-        const char* path = GetWallpaperAt(i);
-        if ((slot.flags & kStampedFlag) == 0 && !GetStamp(path, &slot.size, &slot.time)) {
+        FileStamp stamp;
+        if ((g_flags[i] & kShownFlag) == 0 || !GetWallpaperStampAt(i, &stamp)) {
             continue;
         }
         AppendText(out, kShown);
         *out++ = '\t';
-        AppendText(out, path);
+        AppendText(out, GetWallpaperAt(i));
         *out++ = '\t';
-        AppendHex(out, slot.size);
+        AppendHex(out, stamp.size);
         *out++ = '\t';
-        AppendHex(out, slot.time);
+        AppendHex(out, stamp.writeTime);
         AppendText(out, "\r\n");
     }
     AppendLine(out, kEnd, nullptr);
@@ -414,9 +425,9 @@ int OpenRound(const char* dataDir, const char* walkDir)
     g_lastSetNow = false;
     MakeFolderKey(walkDir, g_folderKey);
     g_slotCount = GetWallpaperCount();
-    g_slots = static_cast<RoundSlot*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1) * sizeof(RoundSlot)));
-    if (g_slots == nullptr) {
+    g_flags = static_cast<unsigned char*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1)));
+    if (g_flags == nullptr) {
         g_slotCount = 0;
         return 0;
     }
@@ -436,7 +447,7 @@ const char* GetRoundLastPicture()
 int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, const char* const* avoid,
                      int avoidCount)
 {
-    if (g_slots == nullptr) {
+    if (g_flags == nullptr) {
         return -1;
     }
     const DrawRule rule = {eligible, context, avoid, avoidCount};
@@ -458,21 +469,21 @@ int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, con
         index = Pick(rule, 0, nullptr);
     }
     if (index >= 0) {
-        g_slots[index].flags |= kShownFlag | kDrawnFlag;
+        g_flags[index] |= kShownFlag | kDrawnFlag;
     }
     return index;
 }
 
 void DropRoundPicture(int index)
 {
-    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
-        g_slots[index].flags = kDroppedFlag;
+    if (g_flags != nullptr && index >= 0 && index < g_slotCount) {
+        g_flags[index] = kDroppedFlag;
     }
 }
 
 void SetRoundLastPicture(int index)
 {
-    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
+    if (g_flags != nullptr && index >= 0 && index < g_slotCount) {
         lstrcpyA(g_lastPicture, GetWallpaperAt(index));
         g_lastSetNow = true;
     }
@@ -481,7 +492,7 @@ void SetRoundLastPicture(int index)
 int CloseRound()
 {
     int written = 0;
-    if (g_slots != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
+    if (g_flags != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
         RoundText text = {nullptr, 0};
         char* bytes = FormatRound(&text.size);
         if (bytes != nullptr) {
@@ -490,10 +501,10 @@ int CloseRound()
             HeapFree(GetProcessHeap(), 0, bytes);
         }
     }
-    if (g_slots != nullptr) {
-        HeapFree(GetProcessHeap(), 0, g_slots);
+    if (g_flags != nullptr) {
+        HeapFree(GetProcessHeap(), 0, g_flags);
     }
-    g_slots = nullptr;
+    g_flags = nullptr;
     g_slotCount = 0;
     g_lastSetNow = false;
     return written;
