@@ -28,10 +28,12 @@ enum : unsigned char {
     kShownFlag = 1,    // shown in the round
     kDrawnFlag = 2,    // drawn in this run
     kDroppedFlag = 4,  // could not be set in this run
+    kAvoidedFlag = 8,  // one of the paths the draw under way passes over
 };
 
 struct FileEntry {
     const char* path;
+    int length;
     DWORD hash;
     FileStamp stamp;
 };
@@ -76,11 +78,25 @@ DWORD HashFnv1a(const char* text)
     return hash;
 }
 
-bool ParseHex(const char* text, ULONGLONG* value)
+// Paths of one folder share their start: the hash of a path takes its
+// length and its last bytes, where they differ, so that each costs little.
+DWORD HashPath(const char* path, int length)
 {
-    int digits = 0;
+    constexpr int kTailBytes = 32;
+    DWORD hash = (2166136261u ^ static_cast<DWORD>(length)) * 16777619u;
+    for (int i = length > kTailBytes ? length - kTailBytes : 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(path[i])) * 16777619u;
+    }
+    return hash;
+}
+
+bool ParseHex(const char* text, int length, ULONGLONG* value)
+{
+    if (length <= 0 || length > kHexDigits) {
+        return false;
+    }
     ULONGLONG result = 0;
-    for (; text[digits] != '\0'; ++digits) {
+    for (int digits = 0; digits < length; ++digits) {
         const char c = text[digits];
         int nibble = -1;
         if (c >= '0' && c <= '9') {
@@ -88,84 +104,109 @@ bool ParseHex(const char* text, ULONGLONG* value)
         } else if (c >= 'A' && c <= 'F') {
             nibble = c - 'A' + 10;
         }
-        if (nibble < 0 || digits >= kHexDigits) {
+        if (nibble < 0) {
             return false;
         }
         result = result << 4 | static_cast<ULONGLONG>(nibble);
     }
     *value = result;
-    return digits > 0;
+    return true;
 }
 
-// Splits the line at `line` into at most `most` tab-separated fields, in
-// place. Returns the number of fields.
-int SplitFields(char* line, char** fields, int most)
+// Cuts the line at `line` into at most `most` tab-separated fields, each
+// zero-terminated in place, with their lengths, and points `next` past its
+// CRLF. Returns the number of fields; most + 1 when there are more; 0 when
+// the line does not end in CRLF within `end` or holds a zero byte or a line
+// feed of its own. One pass over the bytes: the file may list every picture.
+int SplitLine(char* line, char* end, char** fields, int* lengths, int most, char** next)
 {
     int count = 0;
-    fields[count++] = line;
-    for (char* c = line; *c != '\0'; ++c) {
-        if (*c == '\t') {
-            if (count == most) {
-                return most + 1;
-            }
-            *c = '\0';
-            fields[count++] = c + 1;
+    char* field = line;
+    for (char* c = line; c < end; ++c) {
+        // Tab, CR, LF and NUL are the only bytes below a space that matter;
+        // no second byte of a two-byte character is one of them.
+        if (static_cast<unsigned char>(*c) >= 0x20 || (*c != '\t' && *c != '\r' && *c != '\n' && *c != '\0')) {
+            continue;
         }
+        if (*c == '\n' || *c == '\0' || (*c == '\r' && (c + 1 == end || c[1] != '\n'))) {
+            return 0;
+        }
+        if (count == most) {
+            return most + 1;
+        }
+        fields[count] = field;
+        lengths[count++] = static_cast<int>(c - field);
+        field = c + 1;
+        if (*c == '\r') {
+            *c = '\0';
+            *next = c + 2;
+            return count;
+        }
+        *c = '\0';
     }
-    return count;
+    return 0;
 }
 
-bool IsPathField(const char* text)
+bool IsKind(const char* field, int length, const char* kind, int kindLength)
 {
-    return text[0] != '\0' && lstrlenA(text) <= kMaxPathChars;
+    return length == kindLength && std::memcmp(field, kind, static_cast<size_t>(length)) == 0;
 }
 
-// Reads the whole text (zero-terminated by the caller) into the last
-// picture and `entries` (room for one per line); false when it is not a
-// round file of this folder, whole and well formed.
-bool ParseRound(char* text, FileEntry* entries, int* entryCount, char* last)
+bool IsPathField(int length)
+{
+    return length > 0 && length <= kMaxPathChars;
+}
+
+// Reads the whole text of `bytes` bytes into the last picture and `entries`
+// (room for one per line); false when it is not a round file of this
+// folder, whole and well formed, or holds a zero byte. The text is cut into
+// its fields in place.
+bool ParseRound(char* text, DWORD bytes, FileEntry* entries, int* entryCount, char* last)
 {
     int count = 0;
     bool folderSeen = false;
     bool ended = false;
     char* line = text;
-    for (int number = 0; *line != '\0'; ++number) {
-        char* end = std::strstr(line, "\r\n");
-        if (end == nullptr || ended) {
+    char* const textEnd = text + bytes;
+    for (int number = 0; line < textEnd; ++number) {
+        char* fields[4];
+        int lengths[4];
+        char* next = nullptr;
+        const int fieldCount = SplitLine(line, textEnd, fields, lengths, 4, &next);
+        if (fieldCount == 0 || ended) {
             return false;
         }
-        *end = '\0';
-        char* fields[4];
-        const int fieldCount = SplitFields(line, fields, 4);
         if (number == 0) {
-            if (std::strcmp(line, kHeader) != 0) {
+            if (fieldCount != 1 || !IsKind(fields[0], lengths[0], kHeader, sizeof kHeader - 1)) {
                 return false;
             }
-        } else if (fieldCount == 2 && std::strcmp(fields[0], kFolder) == 0 && !folderSeen) {
+        } else if (fieldCount == 4 && IsKind(fields[0], lengths[0], kShown, sizeof kShown - 1) &&
+                   IsPathField(lengths[1]) && ParseHex(fields[2], lengths[2], &entries[count].stamp.size) &&
+                   ParseHex(fields[3], lengths[3], &entries[count].stamp.writeTime)) {
+            entries[count].path = fields[1];
+            entries[count++].length = lengths[1];
+        } else if (fieldCount == 2 && IsKind(fields[0], lengths[0], kFolder, sizeof kFolder - 1) && !folderSeen) {
             if (std::strcmp(fields[1], g_folderKey) != 0) {
                 return false;
             }
             folderSeen = true;
-        } else if (fieldCount == 2 && std::strcmp(fields[0], kLast) == 0 && IsPathField(fields[1])) {
+        } else if (fieldCount == 2 && IsKind(fields[0], lengths[0], kLast, sizeof kLast - 1) &&
+                   IsPathField(lengths[1])) {
             lstrcpyA(last, fields[1]);
-        } else if (fieldCount == 4 && std::strcmp(fields[0], kShown) == 0 && IsPathField(fields[1]) &&
-                   ParseHex(fields[2], &entries[count].stamp.size) &&
-                   ParseHex(fields[3], &entries[count].stamp.writeTime)) {
-            entries[count++].path = fields[1];
-        } else if (fieldCount == 1 && std::strcmp(fields[0], kEnd) == 0) {
+        } else if (fieldCount == 1 && IsKind(fields[0], lengths[0], kEnd, sizeof kEnd - 1)) {
             ended = true;
         } else {
             return false;
         }
-        line = end + 2;
+        line = next;
     }
     *entryCount = count;
     return folderSeen && ended;
 }
 
-// The file at g_roundPath into a heap block with a terminator; null when it
-// is missing, unreadable, too large or holds a zero byte. The caller frees it.
-char* ReadRoundFile()
+// The file at g_roundPath into a heap block, its length in `bytes`; null
+// when it is missing, unreadable or too large. The caller frees it.
+char* ReadRoundFile(DWORD* bytes)
 {
     HANDLE file = CreateFileA(g_roundPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -175,32 +216,33 @@ char* ReadRoundFile()
     char* text = nullptr;
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
-        const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
+        *bytes = static_cast<DWORD>(size.QuadPart);
+        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
         DWORD read = 0;
-        if (text != nullptr && (!ReadFile(file, text, bytes, &read, nullptr) || read != bytes)) {
+        if (text != nullptr && (!ReadFile(file, text, *bytes, &read, nullptr) || read != *bytes)) {
             HeapFree(GetProcessHeap(), 0, text);
             text = nullptr;
-        }
-        if (text != nullptr) {
-            text[bytes] = '\0';
-            if (static_cast<DWORD>(lstrlenA(text)) != bytes) {
-                HeapFree(GetProcessHeap(), 0, text);
-                text = nullptr;
-            }
         }
     }
     CloseHandle(file);
     return text;
 }
 
+bool SamePath(const FileEntry& entry, const char* path, int length)
+{
+    return entry.length == length && std::memcmp(entry.path, path, static_cast<size_t>(length)) == 0;
+}
+
 // Marks every candidate that one of the `count` entries names, with the
 // size and write time the walk found, as shown. The entries go into a hash
-// table by path (open addressing, at most half full), so that a round file
-// late in a round costs one look-up per candidate. Marks none when memory
-// for the table runs out: a new round.
+// table by path (open addressing, at most half full), so that matching
+// costs one look-up per candidate at most. Marks none when memory for the
+// table runs out: a new round.
 void MarkShown(FileEntry* entries, int count)
 {
+    if (count == 0) {
+        return;
+    }
     DWORD buckets = 2;
     while (buckets < static_cast<DWORD>(count) * 2) {
         buckets *= 2;
@@ -213,34 +255,43 @@ void MarkShown(FileEntry* entries, int count)
     const DWORD mask = buckets - 1;
     for (int i = 0; i < count; ++i) {
         FileEntry& entry = entries[i];
-        entry.hash = HashFnv1a(entry.path);
-        for (DWORD at = entry.hash & mask;; at = (at + 1) & mask) {
-            if (table[at] < 0) {
-                table[at] = i;
-                break;
-            }
-            const FileEntry& other = entries[table[at]];
-            // A path listed twice keeps its first line.
-            if (other.hash == entry.hash && std::strcmp(other.path, entry.path) == 0) {
-                break;
-            }
+        entry.hash = HashPath(entry.path, entry.length);
+        DWORD at = entry.hash & mask;
+        while (table[at] >= 0) {
+            at = (at + 1) & mask;
         }
+        table[at] = i;
     }
+    // The file lists its pictures in the order of the walk that wrote it,
+    // which the next walk keeps while the folder is unchanged: the entry
+    // after the one found last is tried before the table.
+    int next = 0;
     for (int i = 0; i < g_slotCount; ++i) {
         const char* path = GetWallpaperAt(i);
-        const DWORD hash = HashFnv1a(path);
-        for (DWORD at = hash & mask; table[at] >= 0; at = (at + 1) & mask) {
-            const FileEntry& entry = entries[table[at]];
-            if (entry.hash != hash || std::strcmp(entry.path, path) != 0) {
-                continue;
+        const int length = static_cast<int>(std::strlen(path));
+        int found = -1;
+        if (next < count && SamePath(entries[next], path, length)) {
+            found = next;
+        } else {
+            const DWORD hash = HashPath(path, length);
+            for (DWORD at = hash & mask; table[at] >= 0; at = (at + 1) & mask) {
+                const FileEntry& entry = entries[table[at]];
+                if (entry.hash == hash && SamePath(entry, path, length)) {
+                    found = table[at];
+                    break;
+                }
             }
-            // The same path with another size or time is another picture.
-            FileStamp stamp;
-            if (GetWallpaperStampAt(i, &stamp) && stamp.size == entry.stamp.size &&
-                stamp.writeTime == entry.stamp.writeTime) {
-                g_flags[i] = kShownFlag;
-            }
-            break;
+        }
+        if (found < 0) {
+            continue;
+        }
+        next = found + 1;
+        // The same path with another size or time is another picture.
+        const FileEntry& entry = entries[found];
+        FileStamp stamp;
+        if (GetWallpaperStampAt(i, &stamp) && stamp.size == entry.stamp.size &&
+            stamp.writeTime == entry.stamp.writeTime) {
+            g_flags[i] = kShownFlag;
         }
     }
     HeapFree(GetProcessHeap(), 0, table);
@@ -248,16 +299,17 @@ void MarkShown(FileEntry* entries, int count)
 
 void LoadRound()
 {
-    char* text = ReadRoundFile();
+    DWORD bytes = 0;
+    char* text = ReadRoundFile(&bytes);
     if (text == nullptr) {
         return;
     }
-    // No more entries than lines, and no line shorter than two bytes.
-    const int most = lstrlenA(text) / 2 + 1;
+    // No more entries than lines that list a picture: "shown\tp\t0\t0\r\n".
+    const int most = static_cast<int>(bytes / 13 + 1);
     FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
     int count = 0;
     char last[kPathBufferSize] = {};
-    if (entries != nullptr && ParseRound(text, entries, &count, last)) {
+    if (entries != nullptr && ParseRound(text, bytes, entries, &count, last)) {
         lstrcpyA(g_lastPicture, last);
         MarkShown(entries, count);
     }
@@ -284,13 +336,30 @@ bool IsAvoided(const DrawRule& rule, const char* path)
     return false;
 }
 
+// The paths to pass over are compared once per draw, not in every pass of
+// its picks.
+void MarkAvoided(const DrawRule& rule)
+{
+    for (int i = 0; i < g_slotCount && rule.avoidCount > 0; ++i) {
+        if (IsAvoided(rule, GetWallpaperAt(i))) {
+            g_flags[i] |= kAvoidedFlag;
+        }
+    }
+}
+
+void ClearAvoided()
+{
+    for (int i = 0; i < g_slotCount; ++i) {
+        g_flags[i] &= static_cast<unsigned char>(~kAvoidedFlag);
+    }
+}
+
 bool Qualifies(const DrawRule& rule, int index, unsigned char mustLack, const char* skip)
 {
-    if ((g_flags[index] & (mustLack | kDroppedFlag)) != 0) {
+    if ((g_flags[index] & (mustLack | kDroppedFlag | kAvoidedFlag)) != 0) {
         return false;
     }
-    const char* path = GetWallpaperAt(index);
-    return (skip == nullptr || std::strcmp(path, skip) != 0) && !IsAvoided(rule, path) &&
+    return (skip == nullptr || std::strcmp(GetWallpaperAt(index), skip) != 0) &&
            (rule.eligible == nullptr || rule.eligible(index, rule.context) != 0);
 }
 
@@ -316,11 +385,10 @@ int Pick(const DrawRule& rule, unsigned char mustLack, const char* skip)
 
 // Whether the round is over: every candidate that may still be drawn by
 // anyone has been shown.
-bool RoundIsOver(const DrawRule& rule)
+bool RoundIsOver()
 {
     for (int i = 0; i < g_slotCount; ++i) {
-        const unsigned char flags = g_flags[i];
-        if ((flags & (kShownFlag | kDroppedFlag)) == 0 && !IsAvoided(rule, GetWallpaperAt(i))) {
+        if ((g_flags[i] & (kShownFlag | kDroppedFlag | kAvoidedFlag)) == 0) {
             return false;
         }
     }
@@ -339,14 +407,19 @@ void StartNewRound()
 
 void AppendText(char*& out, const char* text)
 {
-    const int length = lstrlenA(text);
-    CopyMemory(out, text, static_cast<size_t>(length));
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
     out += length;
 }
 
+// Without leading zeros, which the file may list for every picture.
 void AppendHex(char*& out, ULONGLONG value)
 {
-    for (int shift = (kHexDigits - 1) * 4; shift >= 0; shift -= 4) {
+    int shift = (kHexDigits - 1) * 4;
+    while (shift > 0 && (value >> shift) == 0) {
+        shift -= 4;
+    }
+    for (; shift >= 0; shift -= 4) {
         *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
     }
 }
@@ -451,10 +524,11 @@ int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, con
         return -1;
     }
     const DrawRule rule = {eligible, context, avoid, avoidCount};
+    MarkAvoided(rule);
     int index = -1;
     if (noRepeat != 0) {
         index = Pick(rule, kShownFlag, nullptr);
-        if (index < 0 && RoundIsOver(rule)) {
+        if (index < 0 && RoundIsOver()) {
             StartNewRound();
             index = Pick(rule, kShownFlag, g_lastPicture[0] != '\0' ? g_lastPicture : nullptr);
             if (index < 0) {
@@ -467,6 +541,9 @@ int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, con
     }
     if (index < 0) {
         index = Pick(rule, 0, nullptr);
+    }
+    if (rule.avoidCount > 0) {
+        ClearAvoided();
     }
     if (index >= 0) {
         g_flags[index] |= kShownFlag | kDrawnFlag;
