@@ -434,51 +434,63 @@ void AppendLine(char*& out, const char* kind, const char* path)
     AppendText(out, "\r\n");
 }
 
-struct RoundText {
-    const char* bytes;
-    DWORD size;
+// The round file's text goes out through a buffer of this size, which holds
+// at least one whole line, so that a round of every picture of a large
+// folder needs no block of its size.
+constexpr int kOutBytes = 64 * 1024;
+constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
+
+struct RoundOut {
+    HANDLE file;
+    char* start;
+    char* at;
 };
 
-bool WriteRoundText(HANDLE file, void* context)
+bool FlushOut(RoundOut& out)
 {
-    const RoundText* text = static_cast<const RoundText*>(context);
-    return WriteAll(file, text->bytes, text->size);
+    const DWORD size = static_cast<DWORD>(out.at - out.start);
+    out.at = out.start;
+    return WriteAll(out.file, out.start, size);
 }
 
-// The round file's text, in a heap block that the caller frees; null when
-// memory ran out.
-char* FormatRound(DWORD* size)
+// Room for one more line of any length.
+bool MakeRoom(RoundOut& out)
 {
-    // Kind, path, two stamps and separators; the header lines alike.
-    constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
-    const SIZE_T most = static_cast<SIZE_T>(g_slotCount + 4) * kLineBytes;
-    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, most));
-    if (text == nullptr) {
-        return nullptr;
-    }
-    char* out = text;
-    AppendLine(out, kHeader, nullptr);
-    AppendLine(out, kFolder, g_folderKey);
+    return out.at - out.start <= kOutBytes - kLineBytes || FlushOut(out);
+}
+
+// Writes the round file's text: the folder, the last picture and the shown
+// candidates with their stamps.
+bool WriteRoundText(HANDLE file, void* context)
+{
+    RoundOut out = {file, static_cast<char*>(context), static_cast<char*>(context)};
+    AppendLine(out.at, kHeader, nullptr);
+    AppendLine(out.at, kFolder, g_folderKey);
     if (g_lastPicture[0] != '\0') {
-        AppendLine(out, kLast, g_lastPicture);
+        AppendLine(out.at, kLast, g_lastPicture);
     }
     for (int i = 0; i < g_slotCount; ++i) {
         FileStamp stamp;
         if ((g_flags[i] & kShownFlag) == 0 || !GetWallpaperStampAt(i, &stamp)) {
             continue;
         }
-        AppendText(out, kShown);
-        *out++ = '\t';
-        AppendText(out, GetWallpaperAt(i));
-        *out++ = '\t';
-        AppendHex(out, stamp.size);
-        *out++ = '\t';
-        AppendHex(out, stamp.writeTime);
-        AppendText(out, "\r\n");
+        if (!MakeRoom(out)) {
+            return false;
+        }
+        AppendText(out.at, kShown);
+        *out.at++ = '\t';
+        AppendText(out.at, GetWallpaperAt(i));
+        *out.at++ = '\t';
+        AppendHex(out.at, stamp.size);
+        *out.at++ = '\t';
+        AppendHex(out.at, stamp.writeTime);
+        AppendText(out.at, "\r\n");
     }
-    AppendLine(out, kEnd, nullptr);
-    *size = static_cast<DWORD>(out - text);
-    return text;
+    if (!MakeRoom(out)) {
+        return false;
+    }
+    AppendLine(out.at, kEnd, nullptr);
+    return FlushOut(out);
 }
 
 }  // namespace
@@ -570,12 +582,10 @@ int CloseRound()
 {
     int written = 0;
     if (g_flags != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
-        RoundText text = {nullptr, 0};
-        char* bytes = FormatRound(&text.size);
-        if (bytes != nullptr) {
-            text.bytes = bytes;
-            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, &text);
-            HeapFree(GetProcessHeap(), 0, bytes);
+        char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
+        if (buffer != nullptr) {
+            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, buffer);
+            HeapFree(GetProcessHeap(), 0, buffer);
         }
     }
     if (g_flags != nullptr) {
