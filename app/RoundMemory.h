@@ -58,6 +58,7 @@ void SetRoundLastPicture(int index);
 // Ends the run's round. When a last picture was set in this run, writes the
 // round file atomically (see AtomicFile.h): the folder, the last picture and
 // the shown candidates with the sizes and write times the walk listed;
-// pictures that were not listed in this run, or not by a walk, drop out. Returns 1 when the file was written, 0
-// when nothing was set or the write failed.
+// pictures that were not listed in this run, or not by a walk, drop out.
+// Returns 1 when the file was written, 0 when nothing was set or the write
+// failed.
 int CloseRound();
