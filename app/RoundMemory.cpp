@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "app/RandomDraw.h"
@@ -24,30 +23,26 @@ const char kLast[] = "last";
 const char kShown[] = "shown";
 const char kEnd[] = "end";
 
+// Flags of each candidate position.
 enum : unsigned char {
     kShownFlag = 1,    // shown in the round
     kDrawnFlag = 2,    // drawn in this run
     kDroppedFlag = 4,  // could not be set in this run
-    kStampedFlag = 8,  // size and time known
-};
-
-struct RoundSlot {
-    unsigned char flags;
-    ULONGLONG size;
-    ULONGLONG time;
+    kAvoidedFlag = 8,  // one of the paths the draw under way passes over
 };
 
 struct FileEntry {
     const char* path;
-    ULONGLONG size;
-    ULONGLONG time;
+    int length;
+    DWORD hash;
+    FileStamp stamp;
 };
 
 char g_roundPath[kPathBufferSize];
 char g_folderKey[kPathBufferSize];
 char g_lastPicture[kPathBufferSize];
 bool g_lastSetNow = false;
-RoundSlot* g_slots = nullptr;
+unsigned char* g_flags = nullptr;
 int g_slotCount = 0;
 
 bool IsLeadByte(unsigned char byte)
@@ -83,22 +78,25 @@ DWORD HashFnv1a(const char* text)
     return hash;
 }
 
-bool GetStamp(const char* path, ULONGLONG* size, ULONGLONG* time)
+// Paths of one folder share their start: the hash of a path takes its
+// length and its last bytes, where they differ, so that each costs little.
+DWORD HashPath(const char* path, int length)
 {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
-        return false;
+    constexpr int kTailBytes = 32;
+    DWORD hash = (2166136261u ^ static_cast<DWORD>(length)) * 16777619u;
+    for (int i = length > kTailBytes ? length - kTailBytes : 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(path[i])) * 16777619u;
     }
-    *size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    *time = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return true;
+    return hash;
 }
 
-bool ParseHex(const char* text, ULONGLONG* value)
+bool ParseHex(const char* text, int length, ULONGLONG* value)
 {
-    int digits = 0;
+    if (length <= 0 || length > kHexDigits) {
+        return false;
+    }
     ULONGLONG result = 0;
-    for (; text[digits] != '\0'; ++digits) {
+    for (int digits = 0; digits < length; ++digits) {
         const char c = text[digits];
         int nibble = -1;
         if (c >= '0' && c <= '9') {
@@ -106,83 +104,109 @@ bool ParseHex(const char* text, ULONGLONG* value)
         } else if (c >= 'A' && c <= 'F') {
             nibble = c - 'A' + 10;
         }
-        if (nibble < 0 || digits >= kHexDigits) {
+        if (nibble < 0) {
             return false;
         }
         result = result << 4 | static_cast<ULONGLONG>(nibble);
     }
     *value = result;
-    return digits > 0;
+    return true;
 }
 
-// Splits the line at `line` into at most `most` tab-separated fields, in
-// place. Returns the number of fields.
-int SplitFields(char* line, char** fields, int most)
+// Cuts the line at `line` into at most `most` tab-separated fields, each
+// zero-terminated in place, with their lengths, and points `next` past its
+// CRLF. Returns the number of fields; most + 1 when there are more; 0 when
+// the line does not end in CRLF within `end` or holds a zero byte or a line
+// feed of its own. One pass over the bytes: the file may list every picture.
+int SplitLine(char* line, char* end, char** fields, int* lengths, int most, char** next)
 {
     int count = 0;
-    fields[count++] = line;
-    for (char* c = line; *c != '\0'; ++c) {
-        if (*c == '\t') {
-            if (count == most) {
-                return most + 1;
-            }
-            *c = '\0';
-            fields[count++] = c + 1;
+    char* field = line;
+    for (char* c = line; c < end; ++c) {
+        // Tab, CR, LF and NUL are the only bytes below a space that matter;
+        // no second byte of a two-byte character is one of them.
+        if (static_cast<unsigned char>(*c) >= 0x20 || (*c != '\t' && *c != '\r' && *c != '\n' && *c != '\0')) {
+            continue;
         }
+        if (*c == '\n' || *c == '\0' || (*c == '\r' && (c + 1 == end || c[1] != '\n'))) {
+            return 0;
+        }
+        if (count == most) {
+            return most + 1;
+        }
+        fields[count] = field;
+        lengths[count++] = static_cast<int>(c - field);
+        field = c + 1;
+        if (*c == '\r') {
+            *c = '\0';
+            *next = c + 2;
+            return count;
+        }
+        *c = '\0';
     }
-    return count;
+    return 0;
 }
 
-bool IsPathField(const char* text)
+bool IsKind(const char* field, int length, const char* kind, int kindLength)
 {
-    return text[0] != '\0' && lstrlenA(text) <= kMaxPathChars;
+    return length == kindLength && std::memcmp(field, kind, static_cast<size_t>(length)) == 0;
 }
 
-// Reads the whole text (zero-terminated by the caller) into the last
-// picture and `entries` (room for one per line); false when it is not a
-// round file of this folder, whole and well formed.
-bool ParseRound(char* text, FileEntry* entries, int* entryCount, char* last)
+bool IsPathField(int length)
+{
+    return length > 0 && length <= kMaxPathChars;
+}
+
+// Reads the whole text of `bytes` bytes into the last picture and `entries`
+// (room for one per line); false when it is not a round file of this
+// folder, whole and well formed, or holds a zero byte. The text is cut into
+// its fields in place.
+bool ParseRound(char* text, DWORD bytes, FileEntry* entries, int* entryCount, char* last)
 {
     int count = 0;
     bool folderSeen = false;
     bool ended = false;
     char* line = text;
-    for (int number = 0; *line != '\0'; ++number) {
-        char* end = std::strstr(line, "\r\n");
-        if (end == nullptr || ended) {
+    char* const textEnd = text + bytes;
+    for (int number = 0; line < textEnd; ++number) {
+        char* fields[4];
+        int lengths[4];
+        char* next = nullptr;
+        const int fieldCount = SplitLine(line, textEnd, fields, lengths, 4, &next);
+        if (fieldCount == 0 || ended) {
             return false;
         }
-        *end = '\0';
-        char* fields[4];
-        const int fieldCount = SplitFields(line, fields, 4);
         if (number == 0) {
-            if (std::strcmp(line, kHeader) != 0) {
+            if (fieldCount != 1 || !IsKind(fields[0], lengths[0], kHeader, sizeof kHeader - 1)) {
                 return false;
             }
-        } else if (fieldCount == 2 && std::strcmp(fields[0], kFolder) == 0 && !folderSeen) {
+        } else if (fieldCount == 4 && IsKind(fields[0], lengths[0], kShown, sizeof kShown - 1) &&
+                   IsPathField(lengths[1]) && ParseHex(fields[2], lengths[2], &entries[count].stamp.size) &&
+                   ParseHex(fields[3], lengths[3], &entries[count].stamp.writeTime)) {
+            entries[count].path = fields[1];
+            entries[count++].length = lengths[1];
+        } else if (fieldCount == 2 && IsKind(fields[0], lengths[0], kFolder, sizeof kFolder - 1) && !folderSeen) {
             if (std::strcmp(fields[1], g_folderKey) != 0) {
                 return false;
             }
             folderSeen = true;
-        } else if (fieldCount == 2 && std::strcmp(fields[0], kLast) == 0 && IsPathField(fields[1])) {
+        } else if (fieldCount == 2 && IsKind(fields[0], lengths[0], kLast, sizeof kLast - 1) &&
+                   IsPathField(lengths[1])) {
             lstrcpyA(last, fields[1]);
-        } else if (fieldCount == 4 && std::strcmp(fields[0], kShown) == 0 && IsPathField(fields[1]) &&
-                   ParseHex(fields[2], &entries[count].size) && ParseHex(fields[3], &entries[count].time)) {
-            entries[count++].path = fields[1];
-        } else if (fieldCount == 1 && std::strcmp(fields[0], kEnd) == 0) {
+        } else if (fieldCount == 1 && IsKind(fields[0], lengths[0], kEnd, sizeof kEnd - 1)) {
             ended = true;
         } else {
             return false;
         }
-        line = end + 2;
+        line = next;
     }
     *entryCount = count;
     return folderSeen && ended;
 }
 
-// The file at g_roundPath into a heap block with a terminator; null when it
-// is missing, unreadable, too large or holds a zero byte. The caller frees it.
-char* ReadRoundFile()
+// The file at g_roundPath into a heap block, its length in `bytes`; null
+// when it is missing, unreadable or too large. The caller frees it.
+char* ReadRoundFile(DWORD* bytes)
 {
     HANDLE file = CreateFileA(g_roundPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,57 +216,100 @@ char* ReadRoundFile()
     char* text = nullptr;
     LARGE_INTEGER size = {};
     if (GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
-        const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
+        *bytes = static_cast<DWORD>(size.QuadPart);
+        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
         DWORD read = 0;
-        if (text != nullptr && (!ReadFile(file, text, bytes, &read, nullptr) || read != bytes)) {
+        if (text != nullptr && (!ReadFile(file, text, *bytes, &read, nullptr) || read != *bytes)) {
             HeapFree(GetProcessHeap(), 0, text);
             text = nullptr;
-        }
-        if (text != nullptr) {
-            text[bytes] = '\0';
-            if (static_cast<DWORD>(lstrlenA(text)) != bytes) {
-                HeapFree(GetProcessHeap(), 0, text);
-                text = nullptr;
-            }
         }
     }
     CloseHandle(file);
     return text;
 }
 
-// Marks every candidate that one of the `count` entries names, as the file
-// stands now, as shown.
+bool SamePath(const FileEntry& entry, const char* path, int length)
+{
+    return entry.length == length && std::memcmp(entry.path, path, static_cast<size_t>(length)) == 0;
+}
+
+// Marks every candidate that one of the `count` entries names, with the
+// size and write time the walk found, as shown. The entries go into a hash
+// table by path (open addressing, at most half full), so that matching
+// costs one look-up per candidate at most. Marks none when memory for the
+// table runs out: a new round.
 void MarkShown(FileEntry* entries, int count)
 {
-    auto byPath = [](const FileEntry& a, const FileEntry& b) { return std::strcmp(a.path, b.path) < 0; };
-    std::sort(entries, entries + count, byPath);
+    if (count == 0) {
+        return;
+    }
+    DWORD buckets = 2;
+    while (buckets < static_cast<DWORD>(count) * 2) {
+        buckets *= 2;
+    }
+    int* table = static_cast<int*>(HeapAlloc(GetProcessHeap(), 0, buckets * sizeof(int)));
+    if (table == nullptr) {
+        return;
+    }
+    FillMemory(table, buckets * sizeof(int), 0xFF);
+    const DWORD mask = buckets - 1;
+    for (int i = 0; i < count; ++i) {
+        FileEntry& entry = entries[i];
+        entry.hash = HashPath(entry.path, entry.length);
+        DWORD at = entry.hash & mask;
+        while (table[at] >= 0) {
+            at = (at + 1) & mask;
+        }
+        table[at] = i;
+    }
+    // The file lists its pictures in the order of the walk that wrote it,
+    // which the next walk keeps while the folder is unchanged: the entry
+    // after the one found last is tried before the table.
+    int next = 0;
     for (int i = 0; i < g_slotCount; ++i) {
-        const FileEntry key = {GetWallpaperAt(i), 0, 0};
-        const FileEntry* found = std::lower_bound(entries, entries + count, key, byPath);
-        if (found == entries + count || std::strcmp(found->path, key.path) != 0) {
+        const char* path = GetWallpaperAt(i);
+        const int length = static_cast<int>(std::strlen(path));
+        int found = -1;
+        if (next < count && SamePath(entries[next], path, length)) {
+            found = next;
+        } else {
+            const DWORD hash = HashPath(path, length);
+            for (DWORD at = hash & mask; table[at] >= 0; at = (at + 1) & mask) {
+                const FileEntry& entry = entries[table[at]];
+                if (entry.hash == hash && SamePath(entry, path, length)) {
+                    found = table[at];
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
             continue;
         }
-        RoundSlot& slot = g_slots[i];
+        next = found + 1;
         // The same path with another size or time is another picture.
-        if (GetStamp(key.path, &slot.size, &slot.time) && slot.size == found->size && slot.time == found->time) {
-            slot.flags = kShownFlag | kStampedFlag;
+        const FileEntry& entry = entries[found];
+        FileStamp stamp;
+        if (GetWallpaperStampAt(i, &stamp) && stamp.size == entry.stamp.size &&
+            stamp.writeTime == entry.stamp.writeTime) {
+            g_flags[i] = kShownFlag;
         }
     }
+    HeapFree(GetProcessHeap(), 0, table);
 }
 
 void LoadRound()
 {
-    char* text = ReadRoundFile();
+    DWORD bytes = 0;
+    char* text = ReadRoundFile(&bytes);
     if (text == nullptr) {
         return;
     }
-    // No more entries than lines, and no line shorter than two bytes.
-    const int most = lstrlenA(text) / 2 + 1;
+    // No more entries than lines that list a picture: "shown\tp\t0\t0\r\n".
+    const int most = static_cast<int>(bytes / 13 + 1);
     FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
     int count = 0;
     char last[kPathBufferSize] = {};
-    if (entries != nullptr && ParseRound(text, entries, &count, last)) {
+    if (entries != nullptr && ParseRound(text, bytes, entries, &count, last)) {
         lstrcpyA(g_lastPicture, last);
         MarkShown(entries, count);
     }
@@ -269,13 +336,30 @@ bool IsAvoided(const DrawRule& rule, const char* path)
     return false;
 }
 
+// The paths to pass over are compared once per draw, not in every pass of
+// its picks.
+void MarkAvoided(const DrawRule& rule)
+{
+    for (int i = 0; i < g_slotCount && rule.avoidCount > 0; ++i) {
+        if (IsAvoided(rule, GetWallpaperAt(i))) {
+            g_flags[i] |= kAvoidedFlag;
+        }
+    }
+}
+
+void ClearAvoided()
+{
+    for (int i = 0; i < g_slotCount; ++i) {
+        g_flags[i] &= static_cast<unsigned char>(~kAvoidedFlag);
+    }
+}
+
 bool Qualifies(const DrawRule& rule, int index, unsigned char mustLack, const char* skip)
 {
-    if ((g_slots[index].flags & (mustLack | kDroppedFlag)) != 0) {
+    if ((g_flags[index] & (mustLack | kDroppedFlag | kAvoidedFlag)) != 0) {
         return false;
     }
-    const char* path = GetWallpaperAt(index);
-    return (skip == nullptr || std::strcmp(path, skip) != 0) && !IsAvoided(rule, path) &&
+    return (skip == nullptr || std::strcmp(GetWallpaperAt(index), skip) != 0) &&
            (rule.eligible == nullptr || rule.eligible(index, rule.context) != 0);
 }
 
@@ -301,11 +385,10 @@ int Pick(const DrawRule& rule, unsigned char mustLack, const char* skip)
 
 // Whether the round is over: every candidate that may still be drawn by
 // anyone has been shown.
-bool RoundIsOver(const DrawRule& rule)
+bool RoundIsOver()
 {
     for (int i = 0; i < g_slotCount; ++i) {
-        const unsigned char flags = g_slots[i].flags;
-        if ((flags & (kShownFlag | kDroppedFlag)) == 0 && !IsAvoided(rule, GetWallpaperAt(i))) {
+        if ((g_flags[i] & (kShownFlag | kDroppedFlag | kAvoidedFlag)) == 0) {
             return false;
         }
     }
@@ -316,22 +399,27 @@ bool RoundIsOver(const DrawRule& rule)
 void StartNewRound()
 {
     for (int i = 0; i < g_slotCount; ++i) {
-        if ((g_slots[i].flags & kDrawnFlag) == 0) {
-            g_slots[i].flags &= static_cast<unsigned char>(~kShownFlag);
+        if ((g_flags[i] & kDrawnFlag) == 0) {
+            g_flags[i] &= static_cast<unsigned char>(~kShownFlag);
         }
     }
 }
 
 void AppendText(char*& out, const char* text)
 {
-    const int length = lstrlenA(text);
-    CopyMemory(out, text, static_cast<size_t>(length));
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
     out += length;
 }
 
+// Without leading zeros, which the file may list for every picture.
 void AppendHex(char*& out, ULONGLONG value)
 {
-    for (int shift = (kHexDigits - 1) * 4; shift >= 0; shift -= 4) {
+    int shift = (kHexDigits - 1) * 4;
+    while (shift > 0 && (value >> shift) == 0) {
+        shift -= 4;
+    }
+    for (; shift >= 0; shift -= 4) {
         *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
     }
 }
@@ -346,55 +434,63 @@ void AppendLine(char*& out, const char* kind, const char* path)
     AppendText(out, "\r\n");
 }
 
-struct RoundText {
-    const char* bytes;
-    DWORD size;
+// The round file's text goes out through a buffer of this size, which holds
+// at least one whole line, so that a round of every picture of a large
+// folder needs no block of its size.
+constexpr int kOutBytes = 64 * 1024;
+constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
+
+struct RoundOut {
+    HANDLE file;
+    char* start;
+    char* at;
 };
 
-bool WriteRoundText(HANDLE file, void* context)
+bool FlushOut(RoundOut& out)
 {
-    const RoundText* text = static_cast<const RoundText*>(context);
-    return WriteAll(file, text->bytes, text->size);
+    const DWORD size = static_cast<DWORD>(out.at - out.start);
+    out.at = out.start;
+    return WriteAll(out.file, out.start, size);
 }
 
-// The round file's text, in a heap block that the caller frees; null when
-// memory ran out.
-char* FormatRound(DWORD* size)
+// Room for one more line of any length.
+bool MakeRoom(RoundOut& out)
 {
-    // Kind, path, two stamps and separators; the header lines alike.
-    constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
-    const SIZE_T most = static_cast<SIZE_T>(g_slotCount + 4) * kLineBytes;
-    char* text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, most));
-    if (text == nullptr) {
-        return nullptr;
-    }
-    char* out = text;
-    AppendLine(out, kHeader, nullptr);
-    AppendLine(out, kFolder, g_folderKey);
+    return out.at - out.start <= kOutBytes - kLineBytes || FlushOut(out);
+}
+
+// Writes the round file's text: the folder, the last picture and the shown
+// candidates with their stamps.
+bool WriteRoundText(HANDLE file, void* context)
+{
+    RoundOut out = {file, static_cast<char*>(context), static_cast<char*>(context)};
+    AppendLine(out.at, kHeader, nullptr);
+    AppendLine(out.at, kFolder, g_folderKey);
     if (g_lastPicture[0] != '\0') {
-        AppendLine(out, kLast, g_lastPicture);
+        AppendLine(out.at, kLast, g_lastPicture);
     }
     for (int i = 0; i < g_slotCount; ++i) {
-        RoundSlot& slot = g_slots[i];
-        if ((slot.flags & kShownFlag) == 0) {
+        FileStamp stamp;
+        if ((g_flags[i] & kShownFlag) == 0 || !GetWallpaperStampAt(i, &stamp)) {
             continue;
         }
-        const char* path = GetWallpaperAt(i);
-        if ((slot.flags & kStampedFlag) == 0 && !GetStamp(path, &slot.size, &slot.time)) {
-            continue;
+        if (!MakeRoom(out)) {
+            return false;
         }
-        AppendText(out, kShown);
-        *out++ = '\t';
-        AppendText(out, path);
-        *out++ = '\t';
-        AppendHex(out, slot.size);
-        *out++ = '\t';
-        AppendHex(out, slot.time);
-        AppendText(out, "\r\n");
+        AppendText(out.at, kShown);
+        *out.at++ = '\t';
+        AppendText(out.at, GetWallpaperAt(i));
+        *out.at++ = '\t';
+        AppendHex(out.at, stamp.size);
+        *out.at++ = '\t';
+        AppendHex(out.at, stamp.writeTime);
+        AppendText(out.at, "\r\n");
     }
-    AppendLine(out, kEnd, nullptr);
-    *size = static_cast<DWORD>(out - text);
-    return text;
+    if (!MakeRoom(out)) {
+        return false;
+    }
+    AppendLine(out.at, kEnd, nullptr);
+    return FlushOut(out);
 }
 
 }  // namespace
@@ -414,9 +510,9 @@ int OpenRound(const char* dataDir, const char* walkDir)
     g_lastSetNow = false;
     MakeFolderKey(walkDir, g_folderKey);
     g_slotCount = GetWallpaperCount();
-    g_slots = static_cast<RoundSlot*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1) * sizeof(RoundSlot)));
-    if (g_slots == nullptr) {
+    g_flags = static_cast<unsigned char*>(
+        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1)));
+    if (g_flags == nullptr) {
         g_slotCount = 0;
         return 0;
     }
@@ -436,14 +532,15 @@ const char* GetRoundLastPicture()
 int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, const char* const* avoid,
                      int avoidCount)
 {
-    if (g_slots == nullptr) {
+    if (g_flags == nullptr) {
         return -1;
     }
     const DrawRule rule = {eligible, context, avoid, avoidCount};
+    MarkAvoided(rule);
     int index = -1;
     if (noRepeat != 0) {
         index = Pick(rule, kShownFlag, nullptr);
-        if (index < 0 && RoundIsOver(rule)) {
+        if (index < 0 && RoundIsOver()) {
             StartNewRound();
             index = Pick(rule, kShownFlag, g_lastPicture[0] != '\0' ? g_lastPicture : nullptr);
             if (index < 0) {
@@ -457,22 +554,25 @@ int DrawRoundPicture(int noRepeat, RoundEligibility eligible, void* context, con
     if (index < 0) {
         index = Pick(rule, 0, nullptr);
     }
+    if (rule.avoidCount > 0) {
+        ClearAvoided();
+    }
     if (index >= 0) {
-        g_slots[index].flags |= kShownFlag | kDrawnFlag;
+        g_flags[index] |= kShownFlag | kDrawnFlag;
     }
     return index;
 }
 
 void DropRoundPicture(int index)
 {
-    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
-        g_slots[index].flags = kDroppedFlag;
+    if (g_flags != nullptr && index >= 0 && index < g_slotCount) {
+        g_flags[index] = kDroppedFlag;
     }
 }
 
 void SetRoundLastPicture(int index)
 {
-    if (g_slots != nullptr && index >= 0 && index < g_slotCount) {
+    if (g_flags != nullptr && index >= 0 && index < g_slotCount) {
         lstrcpyA(g_lastPicture, GetWallpaperAt(index));
         g_lastSetNow = true;
     }
@@ -481,19 +581,17 @@ void SetRoundLastPicture(int index)
 int CloseRound()
 {
     int written = 0;
-    if (g_slots != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
-        RoundText text = {nullptr, 0};
-        char* bytes = FormatRound(&text.size);
-        if (bytes != nullptr) {
-            text.bytes = bytes;
-            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, &text);
-            HeapFree(GetProcessHeap(), 0, bytes);
+    if (g_flags != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
+        char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
+        if (buffer != nullptr) {
+            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, buffer);
+            HeapFree(GetProcessHeap(), 0, buffer);
         }
     }
-    if (g_slots != nullptr) {
-        HeapFree(GetProcessHeap(), 0, g_slots);
+    if (g_flags != nullptr) {
+        HeapFree(GetProcessHeap(), 0, g_flags);
     }
-    g_slots = nullptr;
+    g_flags = nullptr;
     g_slotCount = 0;
     g_lastSetNow = false;
     return written;

@@ -18,8 +18,10 @@
 int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 
 // Starts the run's round of `walkDir`, kept in `dataDir`, over the candidate
-// list as the walk left it: every candidate whose path, size and write time
-// the round file names counts as shown. A missing, damaged, truncated,
+// list as the walk left it: every candidate whose path, and size and write
+// time as the walk listed them (see GetWallpaperStampAt), the round file
+// names counts as shown; the file system is not asked again. A candidate
+// that no walk listed never counts as shown. A missing, damaged, truncated,
 // foreign or over-large (32 MiB) file is a new round without a last picture.
 // Returns 1; 0 when memory for the round ran out, and no draw may be made.
 // The candidate list must not change until CloseRound.
@@ -55,7 +57,8 @@ void SetRoundLastPicture(int index);
 
 // Ends the run's round. When a last picture was set in this run, writes the
 // round file atomically (see AtomicFile.h): the folder, the last picture and
-// the shown candidates with their sizes and write times; pictures that were
-// not listed in this run drop out. Returns 1 when the file was written, 0
-// when nothing was set or the write failed.
+// the shown candidates with the sizes and write times the walk listed;
+// pictures that were not listed in this run, or not by a walk, drop out.
+// Returns 1 when the file was written, 0 when nothing was set or the write
+// failed.
 int CloseRound();

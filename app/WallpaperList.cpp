@@ -11,12 +11,18 @@
 int g_matchSize = 0;
 std::vector<SIZE> g_monitorSizes;
 
-// The paths come from the process heap; the vector only holds the pointers.
-std::vector<char*> g_wallpaperList;
-// Beside each path, the picture's size when the walk learnt it.
-std::vector<SIZE> g_wallpaperSizes;
-
 namespace {
+
+// No file is this large: the stamp of a path that no walk listed.
+constexpr unsigned long long kNoStamp = ~0ull;
+
+struct Candidate {
+    char* path;  // from the process heap, owned by the list
+    SIZE size;   // the picture's size when the walk learnt it
+    FileStamp stamp;
+};
+
+std::vector<Candidate> g_candidates;
 
 bool SuitsAnyMonitor(SIZE picture)
 {
@@ -28,19 +34,13 @@ bool SuitsAnyMonitor(SIZE picture)
     return false;
 }
 
-int AddEntry(char* path, SIZE size)
+int AddEntry(char* path, SIZE size, const FileStamp& stamp)
 {
     if (path == nullptr) {
         return 0;
     }
     try {
-        g_wallpaperSizes.push_back(size);
-        try {
-            g_wallpaperList.push_back(path);
-        } catch (const std::bad_alloc&) {
-            g_wallpaperSizes.pop_back();
-            throw;
-        }
+        g_candidates.push_back(Candidate{path, size, stamp});
     } catch (const std::bad_alloc&) {
         HeapFree(GetProcessHeap(), 0, path);
         return 0;
@@ -72,12 +72,14 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
         return 0;
     }
     lstrcpyA(copy, path);
-    return AddEntry(copy, size);
+    FileStamp stamp = {kNoStamp, 0};
+    GetWalkedFileStamp(&stamp);
+    return AddEntry(copy, size, stamp);
 }
 
 int GetWallpaperCount()
 {
-    return static_cast<int>(g_wallpaperList.size());
+    return static_cast<int>(g_candidates.size());
 }
 
 const char* GetWallpaperAt(int index)
@@ -85,7 +87,7 @@ const char* GetWallpaperAt(int index)
     if (index < 0 || index >= GetWallpaperCount()) {
         return nullptr;
     }
-    return g_wallpaperList[static_cast<size_t>(index)];
+    return g_candidates[static_cast<size_t>(index)].path;
 }
 
 SIZE GetWallpaperSizeAt(int index)
@@ -93,19 +95,31 @@ SIZE GetWallpaperSizeAt(int index)
     if (index < 0 || index >= GetWallpaperCount()) {
         return SIZE{};
     }
-    return g_wallpaperSizes[static_cast<size_t>(index)];
+    return g_candidates[static_cast<size_t>(index)].size;
+}
+
+int GetWallpaperStampAt(int index, FileStamp* stamp)
+{
+    if (index < 0 || index >= GetWallpaperCount()) {
+        return 0;
+    }
+    const FileStamp& known = g_candidates[static_cast<size_t>(index)].stamp;
+    if (known.size == kNoStamp) {
+        return 0;
+    }
+    *stamp = known;
+    return 1;
 }
 
 int AddWallpaperPath(char* path)
 {
-    return AddEntry(path, SIZE{});
+    return AddEntry(path, SIZE{}, FileStamp{kNoStamp, 0});
 }
 
 void ClearWallpaperList()
 {
-    for (char* path : g_wallpaperList) {
-        HeapFree(GetProcessHeap(), 0, path);
+    for (const Candidate& candidate : g_candidates) {
+        HeapFree(GetProcessHeap(), 0, candidate.path);
     }
-    g_wallpaperList.clear();
-    g_wallpaperSizes.clear();
+    g_candidates.clear();
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "util/DirectoryWalk.h"
+
 class CSusiePluginManager;
 
 // `size` of option.ini: 1 only pictures exactly as large as the desktop
@@ -22,8 +24,9 @@ extern std::vector<SIZE> g_monitorSizes;
 // characters or, with g_matchSize set, the picture does not suit the
 // desktop's size (see MatchesDesktopSize). With g_monitorSizes set and
 // g_matchSize too, a picture is kept when it suits any of those sizes, and
-// its size is kept with it. Files that fail are skipped without a message.
-// Returns 1 when the path was appended.
+// its size is kept with it. Called by EnumFiles, it keeps the file's size and
+// write time from the listing too (see GetWalkedFileStamp). Files that fail
+// are skipped without a message. Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 int GetWallpaperCount();
@@ -35,9 +38,14 @@ const char* GetWallpaperAt(int index);
 // none was learnt or outside 0..count-1.
 SIZE GetWallpaperSizeAt(int index);
 
-// Appends `path`, which must come from HeapAlloc(GetProcessHeap(), ...); the
-// list owns it from then on, and frees it itself when the list cannot grow.
-// Returns 1 when appended, 0 when not.
+// The file's size and write time as the walk listed them for the path at
+// `index`. Returns 1 and fills `stamp`; 0 when the path was not added by a
+// walk or `index` is outside 0..count-1, and `stamp` is left unchanged.
+int GetWallpaperStampAt(int index, FileStamp* stamp);
+
+// Appends `path`, which must come from HeapAlloc(GetProcessHeap(), ...), with
+// no size and no stamp; the list owns it from then on, and frees it itself
+// when the list cannot grow. Returns 1 when appended, 0 when not.
 int AddWallpaperPath(char* path);
 
 // Frees every path and empties the list; its storage is kept for the next run.

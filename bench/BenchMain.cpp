@@ -1,11 +1,13 @@
-// bench BUILD_DIR WORK_DIR FILES [REPEATS]
+// bench BUILD_DIR WORK_DIR FILES [REPEATS [rounds]]
 //
 // Times change runs on a synthetic tree of FILES pictures in WORK_DIR against
 // two bare walks of the same tree, all in this one process, and prints the
 // medians, file opens per file and memory figures. BUILD_DIR is the build
 // tree, which holds the filter fixtures and stbimage.spi. The last
 // line, "summary FILES" and the milliseconds per 1,000 files of each figure,
-// is for the script that compares two tree sizes.
+// is for the script that compares two tree sizes. With "rounds" only the
+// bare walk and the change runs with the filter off are timed, without and
+// with rounds.
 #include <windows.h>
 #include <psapi.h>
 
@@ -13,6 +15,7 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "bench/HeapUsage.h"
 #include "bench/OpenCounter.h"
 #include "bench/PictureTree.h"
+#include "bench/RoundStates.h"
 #include "susie/ExtensionList.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -33,6 +37,9 @@ namespace {
 struct Figure {
     const char* name;
     std::function<void()> run;
+    // Untimed, before every run: puts the state the run starts from in place.
+    std::function<void()> prepare;
+    bool roundsMode;  // timed with "rounds" too
     std::vector<double> milliseconds;
     long opens;
 };
@@ -192,21 +199,22 @@ double MiB(SIZE_T bytes)
 
 void PrintGoal(const char* what, double ratio, double goal)
 {
-    std::printf("  %-46s %5.2fx  goal <= %.1fx  %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+    std::printf("  %-50s %5.2fx  goal <= %.1fx  %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: bench BUILD_DIR WORK_DIR FILES [REPEATS]\n");
+    if (argc < 4 || argc > 6 || (argc == 6 && std::strcmp(argv[5], "rounds") != 0)) {
+        std::fprintf(stderr, "usage: bench BUILD_DIR WORK_DIR FILES [REPEATS [rounds]]\n");
         return 2;
     }
     const std::string buildDir = argv[1];
     const std::string work = argv[2];
     const int files = std::atoi(argv[3]);
-    const int repeats = argc == 5 ? std::atoi(argv[4]) : 7;
+    const int repeats = argc >= 5 ? std::atoi(argv[4]) : 7;
+    const bool roundsOnly = argc == 6;
     if (files <= 0 || repeats < 5) {
         std::fprintf(stderr, "bench: FILES must be positive and REPEATS at least 5\n");
         return 2;
@@ -236,32 +244,63 @@ int main(int argc, char** argv)
     const OptionData threePlugins = Options(tree, pluginDir, 1);
     OptionData rounds = filterOff;
     rounds.noRepeat = 1;
+    RoundStates states = {};
+    if (!PrepareRoundStates(&rounds, moduleDir, &states)) {
+        std::printf("bench: not ready, nothing measured\n");
+        return 1;
+    }
+    const auto none = [] {};
+    bool statesWritten = true;
+    const auto early = [&] { statesWritten = WriteRoundState(states, states.early) && statesWritten; };
+    const auto late = [&] { statesWritten = WriteRoundState(states, states.late) && statesWritten; };
+    // The tree's round file lies beside the benchmark. Every change run reads
+    // and writes it, with rounds or without: each starts from a round with
+    // nothing shown, but the last one, which starts with every candidate
+    // shown but one bitmap.
     std::vector<Figure> figures = {
-        {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, {}, 0},
-        {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, {}, 0},
-        {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, {}, 0},
-        {"change run, filter on, no plug-ins", [&] { ChangeWallpaper(&bitmapsOnly, moduleDir); }, {}, 0},
-        {"change run, filter on, 3 plug-ins", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, {}, 0},
-        // The round file of the tree lies beside the benchmark and grows by
-        // one picture a run.
-        {"change run, filter off, rounds", [&] { ChangeWallpaper(&rounds, moduleDir); }, {}, 0},
+        {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, none, true, {}, 0},
+        {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, none, false, {}, 0},
+        {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, early, true, {}, 0},
+        {"change run, filter on, no plug-ins", [&] { ChangeWallpaper(&bitmapsOnly, moduleDir); }, early, false, {}, 0},
+        {"change run, filter on, 3 plug-ins", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, early, false, {}, 0},
+        {"change run, filter off, rounds early", [&] { ChangeWallpaper(&rounds, moduleDir); }, early, true, {}, 0},
+        {"change run, filter off, rounds late", [&] { ChangeWallpaper(&rounds, moduleDir); }, late, true, {}, 0},
     };
-    enum { kWalk, kRead, kOff, kBitmaps, kThree, kRounds };
+    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate };
+    const auto timed = [&](const Figure& figure) { return !roundsOnly || figure.roundsMode; };
 
     // One untimed round warms the file system's caches and loads the
-    // program's own code.
-    for (Figure& figure : figures) {
-        figure.run();
-    }
-    for (int round = 0; round < repeats; ++round) {
+    // program's own code. Each round runs every figure once, so that a
+    // change in the machine's load falls on all of them alike.
+    bool lateSetLeftOut = true;
+    for (int round = -1; round < repeats; ++round) {
         for (Figure& figure : figures) {
+            if (!timed(figure)) {
+                continue;
+            }
+            figure.prepare();
             const double start = Now();
             figure.run();
-            figure.milliseconds.push_back(Now() - start);
+            const double end = Now();
+            if (round >= 0) {
+                figure.milliseconds.push_back(end - start);
+            }
+            if (&figure == &figures[kLate]) {
+                lateSetLeftOut = LateRunSetLeftOut(states) && lateSetLeftOut;
+            }
         }
+    }
+    if (!statesWritten || !lateSetLeftOut) {
+        std::printf("bench: the late round was not what the runs met (round file %s), nothing to report\n",
+                    states.path.c_str());
+        return 1;
     }
     bool counted = true;
     for (Figure& figure : figures) {
+        if (!timed(figure)) {
+            continue;
+        }
+        figure.prepare();
         if (!StartCountingOpens()) {
             counted = false;
             break;
@@ -275,16 +314,23 @@ int main(int argc, char** argv)
 
     const double thousands = files / 1000.0;
     std::printf("\n%d files, %d runs of each figure after one warm-up round, medians; the change runs set\n"
-                "the wallpaper at their end with save=0 (the registry is not written)\n\n",
-                files, repeats);
-    std::printf("  %-36s %10s %17s %14s %11s\n", "", "ms", "(min - max)", "ms/1000 files", "opens/file");
+                "the wallpaper at their end with save=0 (the registry is not written); late in the round\n"
+                "the round file lists %d of the %d candidates\n\n",
+                files, repeats, states.shown, states.shown + 1);
+    std::printf("  %-38s %10s %17s %14s %7s %11s\n", "", "ms", "(min - max)", "ms/1000 files", "/walk",
+                "opens/file");
     std::vector<double> perThousand;
+    const double walkMedian = Median(figures[kWalk].milliseconds);
     for (const Figure& figure : figures) {
+        if (!timed(figure)) {
+            perThousand.push_back(0);
+            continue;
+        }
         const double median = Median(figure.milliseconds);
         const auto range = std::minmax_element(figure.milliseconds.begin(), figure.milliseconds.end());
         perThousand.push_back(median / thousands);
-        std::printf("  %-36s %10.1f  (%6.1f - %6.1f) %14.2f", figure.name, median, *range.first, *range.second,
-                    median / thousands);
+        std::printf("  %-38s %10.1f  (%6.1f - %6.1f) %14.2f %6.2fx", figure.name, median, *range.first,
+                    *range.second, median / thousands, median / walkMedian);
         if (counted) {
             std::printf(" %11.2f\n", static_cast<double>(figure.opens) / files);
         } else {
@@ -294,7 +340,11 @@ int main(int argc, char** argv)
     std::printf("\n  opens are counted by the NtCreateFile import of kernelbase, which every\n"
                 "  CreateFileA/W of the program, the plug-ins and the C run-time goes through\n\n");
     PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], 1.3);
-    PrintGoal("filter off, rounds, against the bare walk", perThousand[kRounds] / perThousand[kWalk], 1.3);
+    PrintGoal("filter off, rounds early, against the bare walk", perThousand[kEarly] / perThousand[kWalk], 1.3);
+    PrintGoal("filter off, rounds late, against the bare walk", perThousand[kLate] / perThousand[kWalk], 1.3);
+    if (roundsOnly) {
+        return 0;
+    }
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
     PrintGoal("filter on, 3 plug-ins, against walk + read", perThousand[kThree] / perThousand[kRead], 2.0);
 

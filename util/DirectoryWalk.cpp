@@ -18,6 +18,10 @@ bool IsDotEntry(const wchar_t* name)
     return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
+// The entry being handed to a callback. An accessor rather than another
+// callback form, so that the walk's callers keep their one signature.
+const WIN32_FIND_DATAW* g_walkedEntry = nullptr;
+
 }  // namespace
 
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
@@ -70,10 +74,25 @@ int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc pro
                 count += EnumFiles(subPath, extList, depth, proc, manager);
             }
         } else if (MatchExtension(name, extList)) {
+            // Kept and put back, so that a callback may walk again.
+            const WIN32_FIND_DATAW* outer = g_walkedEntry;
+            g_walkedEntry = &entry;
             proc(dir, name, manager);
+            g_walkedEntry = outer;
             ++count;
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
     return count;
+}
+
+int GetWalkedFileStamp(FileStamp* stamp)
+{
+    if (g_walkedEntry == nullptr) {
+        return 0;
+    }
+    stamp->size = (static_cast<ULONGLONG>(g_walkedEntry->nFileSizeHigh) << 32) | g_walkedEntry->nFileSizeLow;
+    stamp->writeTime = (static_cast<ULONGLONG>(g_walkedEntry->ftLastWriteTime.dwHighDateTime) << 32) |
+                       g_walkedEntry->ftLastWriteTime.dwLowDateTime;
+    return 1;
 }

@@ -22,3 +22,15 @@ typedef int (*EnumFilesProc)(const char* dir, const char* fileName, CSusiePlugin
 // that cannot be listed.
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager);
+
+// A file's size and last write time (a FILETIME as one number).
+struct FileStamp {
+    unsigned long long size;
+    unsigned long long writeTime;
+};
+
+// Only while EnumFiles is calling its `proc`, on that thread: the stamp of
+// the file handed over, as the directory listing gave it, so that a callback
+// need not ask the file system again. Returns 1 and fills `stamp`; 0 outside
+// a callback, and `stamp` is left unchanged.
+int GetWalkedFileStamp(FileStamp* stamp);

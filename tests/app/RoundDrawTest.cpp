@@ -11,6 +11,7 @@
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "tests/support/TestFiles.h"
+#include "util/DirectoryWalk.h"
 
 namespace {
 
@@ -29,30 +30,35 @@ struct RoundDraw : ::testing::Test {
         ClearWallpaperList();
     }
 
-    // `count` real pictures (the round keeps their sizes and times).
+    // `count` real pictures, listed by the walk as a run lists them: the
+    // round keeps the sizes and times the walk found.
     void List(int count)
     {
-        ClearWallpaperList();
         for (int i = 0; i < count; ++i) {
-            const std::string path = pictures / ("p" + std::to_string(i) + ".bmp");
-            if (!FileExists(path)) {
-                WriteBytes(path, std::string(10 + static_cast<size_t>(i), 'x'));
-            }
-            ASSERT_EQ(AddWallpaperPath(HeapCopy(path)), 1);
+            WriteBytes(pictures / ("p" + std::to_string(i) + ".bmp"), std::string(10 + static_cast<size_t>(i), 'x'));
         }
+        Walk();
     }
 
-    // One run's single draw that is set: the drawn position.
-    int Run(const char* avoid = nullptr)
+    void Walk()
     {
+        ClearWallpaperList();
+        EnumFiles(pictures.path.c_str(), "bmp", 1, AddWallpaper, nullptr);
+    }
+
+    // One run's walk and single draw that is set: the drawn path, or "".
+    std::string Run(const std::string& avoid = "")
+    {
+        Walk();
         EXPECT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
-        const char* const avoided[] = {avoid};
+        const char* const avoided[] = {avoid.empty() ? nullptr : avoid.c_str()};
         const int index = DrawRoundPicture(1, nullptr, nullptr, avoided, 1);
         if (index >= 0) {
             SetRoundLastPicture(index);
         }
+        const std::string drawn = index >= 0 ? GetWallpaperAt(index) : "";
         EXPECT_EQ(CloseRound(), index >= 0 ? 1 : 0);
-        return index;
+        return drawn;
     }
 
     TempDir pictures{"roundpics"};
@@ -105,19 +111,19 @@ TEST_F(RoundDraw, RunsGoThroughTheWholeListBeforeARepeat)
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         SeedRandom(seed);
-        std::set<int> round;
-        int previous = -1;
+        std::set<std::string> round;
+        std::string previous;
         for (int run = 0; run < 10; ++run) {
-            // Every run but the first avoids nothing: the round alone keeps
-            // a new round from starting with the last picture of the old one.
-            const int index = Run();
-            ASSERT_GE(index, 0);
-            EXPECT_NE(index, previous) << run;
-            EXPECT_TRUE(round.insert(index).second) << "a repeat within a round, run " << run;
+            // Every run avoids nothing: the round alone keeps a new round
+            // from starting with the last picture of the old one.
+            const std::string drawn = Run();
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_NE(drawn, previous) << run;
+            EXPECT_TRUE(round.insert(drawn).second) << "a repeat within a round, run " << run;
             if (round.size() == 5) {
                 round.clear();
             }
-            previous = index;
+            previous = drawn;
         }
     }
 }
@@ -160,14 +166,60 @@ TEST_F(RoundDraw, ThePictureFileDecidesWhetherItWasShown)
     // joins the round, a removed one leaves it.
     List(3);
     SeedRandom(3);
-    const int shown = Run();
-    ASSERT_GE(shown, 0);
-    WriteBytes(GetWallpaperAt(shown), "another picture of another size");
-    std::set<int> next;
+    const std::string shown = Run();
+    ASSERT_FALSE(shown.empty());
+    WriteBytes(shown, "another picture of another size");
+    std::set<std::string> next;
     for (int run = 0; run < 3; ++run) {
         next.insert(Run());
     }
-    EXPECT_EQ(next, std::set<int>({0, 1, 2}));
+    EXPECT_EQ(next, (std::set<std::string>{pictures / "p0.bmp", pictures / "p1.bmp", pictures / "p2.bmp"}));
+}
+
+TEST_F(RoundDraw, AnotherSizeOrTimeUnderTheSameNameIsANewPicture)
+{
+    // The next run avoids the picture shown now, so it stays in the round
+    // file only while it still counts as shown.
+    struct Case {
+        const char* what;
+        int growBy;        // bytes added, the write time put back
+        int laterSeconds;  // the write time moved on, the size kept
+        bool stillShown;
+    };
+    const Case cases[] = {
+        {"rewritten as it was, the write time put back", 0, 0, true},
+        {"rewritten in the same second, longer", 5, 0, false},
+        {"same size, written later", 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List(3);
+        char roundPath[MAX_PATH + 1];
+        ASSERT_EQ(MakeRoundPath(data.path.c_str(), pictures.path.c_str(), roundPath), 1);
+        DeleteFileA(roundPath);
+        SeedRandom(11);
+        const std::string shown = Run();
+        ASSERT_FALSE(shown.empty());
+
+        WIN32_FILE_ATTRIBUTE_DATA before;
+        ASSERT_TRUE(GetFileAttributesExA(shown.c_str(), GetFileExInfoStandard, &before));
+        const std::string bytes = ReadBytes(shown);
+        WriteBytes(shown, bytes + std::string(static_cast<size_t>(c.growBy), 'y'));
+        ULARGE_INTEGER time = {{before.ftLastWriteTime.dwLowDateTime, before.ftLastWriteTime.dwHighDateTime}};
+        time.QuadPart += static_cast<ULONGLONG>(c.laterSeconds) * 10000000u;
+        const FILETIME written = {time.LowPart, time.HighPart};
+        HANDLE file = CreateFileA(shown.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+        CloseHandle(file);
+
+        const std::string next = Run(shown);
+        ASSERT_FALSE(next.empty());
+        EXPECT_NE(next, shown);
+        const std::string round = ReadBytes(roundPath);
+        EXPECT_NE(round.find("\t" + next + "\t"), std::string::npos) << round;
+        EXPECT_EQ(round.find("\t" + shown + "\t") != std::string::npos, c.stillShown) << round;
+    }
 }
 
 TEST_F(RoundDraw, RoundFileNameComesFromTheFolderAsItIs)

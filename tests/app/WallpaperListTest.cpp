@@ -9,6 +9,7 @@
 #include "app/WallpaperList.h"
 #include "tests/app/Pictures.h"
 #include "tests/support/TestFiles.h"
+#include "util/DirectoryWalk.h"
 
 namespace {
 
@@ -121,6 +122,32 @@ TEST_F(AddWallpaperTest, ANullPathIsNotAppended)
     ASSERT_EQ(AddWallpaperPath(HeapCopy("a")), 1);
     EXPECT_EQ(AddWallpaperPath(nullptr), 0);
     EXPECT_EQ(Listed(), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(AddWallpaperTest, KeepsTheSizeAndTimeOnlyAWalkListed)
+{
+    TempDir dir("addstamp");
+    WriteBytes(dir / "a.bmp", "twelve bytes");
+    ASSERT_EQ(EnumFiles(dir.path.c_str(), "bmp", 1, AddWallpaper, nullptr), 1);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA((dir / "a.bmp").c_str(), GetFileExInfoStandard, &data));
+    FileStamp stamp = {};
+    ASSERT_EQ(GetWallpaperStampAt(0, &stamp), 1);
+    EXPECT_EQ(stamp.size, 12u);
+    EXPECT_EQ(stamp.writeTime, (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                   data.ftLastWriteTime.dwLowDateTime);
+
+    // Added outside a walk, a path has none, and neither has a position
+    // outside the list.
+    EXPECT_EQ(AddWallpaper(dir.path.c_str(), "a.bmp", nullptr), 1);
+    ASSERT_EQ(AddWallpaperPath(HeapCopy(dir / "a.bmp")), 1);
+    const FileStamp before = {1, 2};
+    for (int index : {1, 2, 3, -1}) {
+        stamp = before;
+        EXPECT_EQ(GetWallpaperStampAt(index, &stamp), 0) << index;
+        EXPECT_EQ(stamp.size, 1u);
+        EXPECT_EQ(stamp.writeTime, 2u);
+    }
 }
 
 TEST(RandomDraw, FollowsTheLinearCongruentialSequence)

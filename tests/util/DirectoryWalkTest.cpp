@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -229,4 +230,74 @@ TEST(EnumFiles, PathLengthRule)
         }
     }
     EXPECT_EQ(relay.find("\"" + joined), std::string::npos) << "the 261-character path was entered";
+}
+
+namespace {
+
+std::vector<std::string> g_stamps;
+
+std::string StampText(const FileStamp& stamp)
+{
+    return std::to_string(stamp.size) + "@" + std::to_string(stamp.writeTime);
+}
+
+int RecordStamp(const char*, const char* fileName, CSusiePluginManager*)
+{
+    FileStamp stamp = {};
+    g_stamps.push_back(std::string(fileName) + "=" +
+                       (GetWalkedFileStamp(&stamp) ? StampText(stamp) : std::string("none")));
+    return 0;
+}
+
+// Walks a second folder from inside the callback, as a callback may.
+std::string g_innerDir;
+int RecordStampAroundInnerWalk(const char* dir, const char* fileName, CSusiePluginManager* manager)
+{
+    EnumFiles(g_innerDir.c_str(), "bmp", 1, RecordStamp, manager);
+    return RecordStamp(dir, fileName, manager);
+}
+
+std::string FileStampText(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return "missing";
+    }
+    const FileStamp stamp = {(static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                             (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 data.ftLastWriteTime.dwLowDateTime};
+    return StampText(stamp);
+}
+
+}  // namespace
+
+TEST(EnumFiles, TheCallbackMayAskForTheListedSizeAndWriteTime)
+{
+    TempDir root("stamp");
+    WriteBytes(root / "small.bmp", "s");
+    WriteBytes(root / "large.bmp", std::string(70000, 'l'));
+    // A write time of its own, so that two files cannot agree by chance.
+    HANDLE file = CreateFileA((root / "large.bmp").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FILETIME old = {0x12345678u, 0x01C00000u};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+    CloseHandle(file);
+    TempDir inner("stampin");
+    WriteBytes(inner / "in.bmp", "inner");
+    g_innerDir = inner.path;
+
+    g_stamps.clear();
+    EXPECT_EQ(EnumFiles(root.path.c_str(), "bmp", 1, RecordStampAroundInnerWalk, nullptr), 2);
+    std::set<std::string> seen(g_stamps.begin(), g_stamps.end());
+    // The inner walk's file, and each outer file after the inner walk ended.
+    const std::set<std::string> expected = {"in.bmp=" + FileStampText(inner / "in.bmp"),
+                                            "small.bmp=" + FileStampText(root / "small.bmp"),
+                                            "large.bmp=" + FileStampText(root / "large.bmp")};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(FileStampText(root / "large.bmp"), "70000@" + std::to_string(0x01C0000012345678ull));
+
+    FileStamp untouched = {7, 8};
+    EXPECT_EQ(GetWalkedFileStamp(&untouched), 0);
+    EXPECT_EQ(StampText(untouched), "7@8");
 }
