@@ -132,7 +132,8 @@ int WriteMonitorMemory(const char* dataDir, const std::vector<ShownPicture>& sho
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    return ReplaceFileAtomically(path, WriteText, &text);
+    // Lost to a power failure, it only means that nothing is known.
+    return ReplaceFileAtomically(path, WriteText, &text, false);
 }
 
 const char* PictureShownOn(const std::vector<ShownPicture>& shown, const RECT& place)

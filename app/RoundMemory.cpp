@@ -584,7 +584,8 @@ int CloseRound()
     if (g_flags != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
         char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
         if (buffer != nullptr) {
-            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, buffer);
+            // A round file lost to a power failure only starts a new round.
+            written = ReplaceFileAtomically(g_roundPath, WriteRoundText, buffer, false);
             HeapFree(GetProcessHeap(), 0, buffer);
         }
     }

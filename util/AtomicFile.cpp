@@ -35,7 +35,7 @@ bool WriteAll(HANDLE file, const void* data, DWORD size)
     return WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
-int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context)
+int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context, bool durable)
 {
     // The temporary file goes into the target's folder, which a cut copy of
     // a longer path would not name.
@@ -62,7 +62,7 @@ int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* c
     if (file == INVALID_HANDLE_VALUE) {
         return 0;
     }
-    const bool written = write(file, context) && FlushFileBuffers(file);
+    const bool written = write(file, context) && (!durable || FlushFileBuffers(file));
     CloseHandle(file);
     if (!written || !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileA(temporary);

@@ -14,4 +14,8 @@ bool WriteAll(HANDLE file, const void* data, DWORD size);
 // cannot be written, `target` exceeds 260 characters, is a directory or is
 // read-only, or the move failed: `target` is then as it was and the file
 // beside it is gone. `file` is opened for writing only and closed here.
-int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context);
+// With `durable` the new file reaches the disk before the move, so that even
+// a power failure leaves the old file or the whole new one; a file that the
+// program only remembers, and may lose at no cost, skips that wait.
+int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context,
+                          bool durable = true);
