@@ -45,14 +45,14 @@
 // thread, its events and its copy of the chain stay allocated, since it may
 // still use them, and it runs at idle priority. The worker claims each call
 // and the host gives it up through one interlocked word, so a worker given
-// up never begins another call, however late its hung call returns. That is sound for the host because
-// nothing of the host waits for that thread again and the faulted plug-in is
-// never called again. What the abandoned thread may hold is the risk. When
-// it holds the loader lock (it hangs in DllMain, or in a LoadLibrary of its
-// own), nothing that loads a module, starts a thread or ends the process
-// would ever return, and the system loads modules behind many calls (user32
-// loads its display driver on first use); so the process ends at once,
-// through TerminateProcess. It may also hold the heap lock, if it hangs
+// up never begins another call, however late its hung call returns. That is
+// sound for the host because nothing of the host waits for that thread again
+// and the faulted plug-in is never called again. What the abandoned thread
+// may hold is the risk. When it holds the loader lock (it hangs in DllMain,
+// or in a LoadLibrary of its own), nothing that loads a module, starts a
+// thread or ends the process would ever return, and the system loads modules
+// behind many calls (user32 loads its display driver on first use); so the
+// process ends at once, through TerminateProcess. It may also hold the heap lock, if it hangs
 // inside the heap, which nothing can tell from outside; a spinning plug-in
 // does not. A replacement worker is waited for with the same bound, and when
 // none starts no further plug-in call is attempted. ExitProcess takes the
