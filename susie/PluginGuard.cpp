@@ -102,6 +102,7 @@ struct Worker {
     volatile LONG step;
     volatile DWORD stepStart;  // GetTickCount when the call in progress began
     int stackSpent;            // the worker ends after this chain
+    UINT_PTR guardedLimit;     // the stack limit a guard page was last seen below
 };
 
 // How many times a waiter looks at a signal before it sleeps, on more than
@@ -263,16 +264,33 @@ bool Await(Signal* signal, int spins, DWORD ms)
     return true;
 }
 
-// True while the page below the committed stack is still a guard page, so
-// that an overflow is raised rather than ending the process.
-bool HasStackGuard()
+// The thread's NT_TIB StackLimit: the lowest committed stack address.
+UINT_PTR StackLimit()
 {
-    // The thread's NT_TIB StackLimit: the lowest committed stack address.
     UINT_PTR limit = 0;
     __asm__ volatile("movl %%fs:8, %0" : "=r"(limit));
+    return limit;
+}
+
+// True while the page below the committed stack is still a guard page, so
+// that an overflow is raised rather than ending the process. Touching the
+// guard page moves the stack limit down, so while the limit stays where a
+// guard page was last seen below it, that page is still there: the query,
+// which costs more than a plug-in's IsSupported, is made only after the
+// stack grew.
+bool HasStackGuard(UINT_PTR* guardedLimit)
+{
+    const UINT_PTR limit = StackLimit();
+    if (limit == *guardedLimit) {
+        return true;
+    }
     MEMORY_BASIC_INFORMATION below = {};
-    return VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) != 0 &&
-           (below.Protect & PAGE_GUARD) != 0;
+    if (VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) == 0 ||
+        (below.Protect & PAGE_GUARD) == 0) {
+        return false;
+    }
+    *guardedLimit = limit;
+    return true;
 }
 
 // The call after `index` once that one is over: its follow-up when it is a
@@ -332,7 +350,7 @@ void RunChain(Worker* worker)
                 call.outcome = kGuardedFailed;
                 ++worker->failures;
             }
-            if (faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard()) {
+            if (faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard(&worker->guardedLimit)) {
                 worker->stackSpent = 1;
                 i = NextCall(worker->calls.data(), count, i);
                 break;
