@@ -106,10 +106,11 @@ struct Worker {
 };
 
 // How many times a waiter looks at a signal before it sleeps, on more than
-// one processor: the host about half a millisecond for a result, the worker
-// a few milliseconds for the next call, longer than the change run takes
-// between two pictures (it then costs a processor while the run lasts).
-constexpr int kResultSpins = 20000;
+// one processor: both a few milliseconds, the host for a result (longer than
+// the plug-ins take to answer about one file and measure it, which reads the
+// file again), the worker for the next chain (longer than the change run
+// takes between two pictures; it then costs a processor while the run lasts).
+constexpr int kResultSpins = 100000;
 constexpr int kRequestSpins = 100000;
 
 // Whether waiters spin at all: not on a single processor, where the other
