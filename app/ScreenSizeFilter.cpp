@@ -32,24 +32,30 @@ SIZE BitmapHeadSize(const BYTE* head)
     return SIZE{info.biWidth, info.biHeight};
 }
 
+// The size in a record that a plug-in's GetPictureInfo returned `result` for.
+bool RecordedSize(int result, SusiePictureInfo* info, SIZE* size)
+{
+    // A failed call may still have written into the record: neither its size
+    // nor its text handle means anything then.
+    if (result != 0) {
+        return false;
+    }
+    ReleasePictureInfo(info);
+    *size = SIZE{info->width, info->height};
+    return true;
+}
+
 // Asks a plug-in that has accepted the file for the picture's size.
 bool PluginPictureSize(const char* path, CSusiePlugin* plugin, SIZE* size)
 {
     SusiePictureInfo info = {};
-    // A failed call may still have written into the record: neither its size
-    // nor its text handle means anything then.
-    if (plugin->CallGetPictureInfo(path, 0, 0, &info) != 0) {
-        return false;
-    }
-    ReleasePictureInfo(&info);
-    *size = SIZE{info.width, info.height};
-    return true;
+    return RecordedSize(plugin->CallGetPictureInfo(path, 0, 0, &info), &info, size);
 }
 
 // Reads the file's head once; a bitmap is measured by its header, any other
-// picture through the plug-in that `accepting` picks for that head.
-template <typename PickPlugin>
-bool MeasureFile(const char* path, PickPlugin accepting, SIZE* size)
+// picture through `measure`, given that head.
+template <typename MeasureHead>
+bool MeasureFile(const char* path, MeasureHead measure, SIZE* size)
 {
     BYTE head[kSusieHeadSize];
     if (path == nullptr || ReadFileHead(path, head) == 0) {
@@ -59,8 +65,7 @@ bool MeasureFile(const char* path, PickPlugin accepting, SIZE* size)
         *size = BitmapHeadSize(head);
         return true;
     }
-    CSusiePlugin* plugin = accepting(head);
-    return plugin != nullptr && PluginPictureSize(path, plugin, size);
+    return measure(head);
 }
 
 int SuitsDesktop(bool measured, SIZE picture, int size)
@@ -99,7 +104,8 @@ int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size)
     const bool measured = MeasureFile(
         path,
         [&](const BYTE* head) {
-            return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 ? plugin : nullptr;
+            return plugin != nullptr && plugin->IsSupportedHead(path, head) != 0 &&
+                   PluginPictureSize(path, plugin, &picture);
         },
         &picture);
     return SuitsDesktop(measured, picture, size);
@@ -113,8 +119,15 @@ int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size)
 
 int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size)
 {
+    // The plug-ins are asked for the head and the picture's size in one go.
     const bool measured = MeasureFile(
-        path, [&](const BYTE* head) { return manager != nullptr ? manager->FindSupportedHead(path, head) : nullptr; },
+        path,
+        [&](const BYTE* head) {
+            SusiePictureInfo info = {};
+            int result = -1;
+            return manager != nullptr && manager->FindSupportedHeadWithInfo(path, head, &info, &result) != nullptr &&
+                   RecordedSize(result, &info, size);
+        },
         size);
     return measured ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "susie/PluginGuard.h"
 
 #include <new>
+#include <vector>
 
 #if !defined(__i386__)
 #error "The plug-in guard uses the frame-based exception handling of 32-bit x86."
@@ -8,7 +9,8 @@
 
 // Why this is sound.
 //
-// Every plug-in call runs on one worker thread, inside GuardedCallFrame. On
+// Every plug-in call runs on one worker thread, inside a GuardedCallFrame of
+// its own, also when the host hands the worker a chain of calls at once. On
 // 32-bit x86 a thread keeps a chain of exception records on its stack, headed
 // by fs:[0]; GuardedCallFrame pushes one of its own before the call, so an
 // exception that the plug-in's own records do not handle reaches GuardHandler,
@@ -36,17 +38,21 @@
 // caught the overflow: we, the plug-in or the loader) therefore ends, and the
 // next call gets a fresh thread with a fresh stack.
 //
-// The host waits kPluginCallBoundMs for each call. A call that has not
-// returned by then is left running on its worker, which is given up: the
-// thread, its events and its call record stay allocated, since it may still
-// use them, and it runs at idle priority. That is sound for the host because
-// nothing of the host waits for that thread again and the faulted plug-in is
-// never called again. What the abandoned thread may hold is the risk. When
-// it holds the loader lock (it hangs in DllMain, or in a LoadLibrary of its
-// own), nothing that loads a module, starts a thread or ends the process
-// would ever return, and the system loads modules behind many calls (user32
-// loads its display driver on first use); so the process ends at once,
-// through TerminateProcess. It may also hold the heap lock, if it hangs
+// The host waits kPluginCallBoundMs for each call: the worker notes when it
+// begins each call of a chain and which, so the bound starts again with every
+// call, and a hang is charged to the call the worker is in. A call that has
+// not returned by then is left running on its worker, which is given up: the
+// thread, its events and its copy of the chain stay allocated, since it may
+// still use them, and it runs at idle priority. The worker claims each call
+// and the host gives it up through one interlocked word, so a worker given
+// up never begins another call, however late its hung call returns. That is
+// sound for the host because nothing of the host waits for that thread again
+// and the faulted plug-in is never called again. What the abandoned thread
+// may hold is the risk. When it holds the loader lock (it hangs in DllMain,
+// or in a LoadLibrary of its own), nothing that loads a module, starts a
+// thread or ends the process would ever return, and the system loads modules
+// behind many calls (user32 loads its display driver on first use); so the
+// process ends at once, through TerminateProcess. It may also hold the heap lock, if it hangs
 // inside the heap, which nothing can tell from outside; a spinning plug-in
 // does not. A replacement worker is waited for with the same bound, and when
 // none starts no further plug-in call is attempted. ExitProcess takes the
@@ -78,26 +84,33 @@ struct Signal {
     HANDLE event;  // auto-reset
 };
 
-// One worker thread and the call it is handed.
+// Worker::step besides the index + 1 of the call in progress (0: none yet).
+constexpr LONG kStepAbandoned = -1;  // the host gave the worker up
+constexpr LONG kStepEnded = -2;      // the worker ended the chain
+
+// One worker thread and the chain it is handed.
 struct Worker {
     HANDLE thread;
     DWORD threadId;
-    Signal request;  // a call is ready
-    Signal done;     // the worker started, or the call ended
-    const void* entry;
-    DWORD args[kGuardedArgumentsMax];
-    int count;
-    int result;
-    int returned;
-    DWORD faultCode;
-    int stackSpent;  // the worker ends after this call
+    Signal request;  // a chain is ready
+    Signal done;     // the worker started, or the chain ended
+    // The worker's own copy of the chain: one given up may still write into it.
+    std::vector<GuardedCall> calls;
+    int first;     // the call the chain starts or goes on at
+    int next;      // where it goes on after the worker stopped (calls.size(): it ended)
+    int failures;  // calls of the chain that failed so far
+    volatile LONG step;
+    volatile DWORD stepStart;  // GetTickCount when the call in progress began
+    int stackSpent;            // the worker ends after this chain
+    UINT_PTR guardedLimit;     // the stack limit a guard page was last seen below
 };
 
 // How many times a waiter looks at a signal before it sleeps, on more than
-// one processor: the host about half a millisecond for a result, the worker
-// a few milliseconds for the next call, longer than the change run takes
-// between two pictures (it then costs a processor while the run lasts).
-constexpr int kResultSpins = 20000;
+// one processor: both a few milliseconds, the host for a result (longer than
+// the plug-ins take to answer about one file and measure it, which reads the
+// file again), the worker for the next chain (longer than the change run
+// takes between two pictures; it then costs a processor while the run lasts).
+constexpr int kResultSpins = 100000;
 constexpr int kRequestSpins = 100000;
 
 // Whether waiters spin at all: not on a single processor, where the other
@@ -252,16 +265,102 @@ bool Await(Signal* signal, int spins, DWORD ms)
     return true;
 }
 
-// True while the page below the committed stack is still a guard page, so
-// that an overflow is raised rather than ending the process.
-bool HasStackGuard()
+// The thread's NT_TIB StackLimit: the lowest committed stack address.
+UINT_PTR StackLimit()
 {
-    // The thread's NT_TIB StackLimit: the lowest committed stack address.
     UINT_PTR limit = 0;
     __asm__ volatile("movl %%fs:8, %0" : "=r"(limit));
+    return limit;
+}
+
+// True while the page below the committed stack is still a guard page, so
+// that an overflow is raised rather than ending the process. Touching the
+// guard page moves the stack limit down, so while the limit stays where a
+// guard page was last seen below it, that page is still there: the query,
+// which costs more than a plug-in's IsSupported, is made only after the
+// stack grew.
+bool HasStackGuard(UINT_PTR* guardedLimit)
+{
+    const UINT_PTR limit = StackLimit();
+    if (limit == *guardedLimit) {
+        return true;
+    }
     MEMORY_BASIC_INFORMATION below = {};
-    return VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) != 0 &&
-           (below.Protect & PAGE_GUARD) != 0;
+    if (VirtualQuery(reinterpret_cast<const void*>(limit - 1), &below, sizeof below) == 0 ||
+        (below.Protect & PAGE_GUARD) == 0) {
+        return false;
+    }
+    *guardedLimit = limit;
+    return true;
+}
+
+// The call after `index` once that one is over: its follow-up when it is a
+// question that answered non-zero, else the next question; `count` when the
+// chain ends.
+int NextCall(const GuardedCall* calls, int count, int index)
+{
+    if (calls[index].followUp != 0) {
+        return count;
+    }
+    const bool yes = calls[index].outcome == kGuardedReturned && calls[index].result != 0;
+    const int after = index + 1;
+    const bool followed = after < count && calls[after].followUp != 0;
+    if (yes) {
+        return followed ? after : count;
+    }
+    return followed ? after + 1 : after;
+}
+
+bool ModuleFailedBefore(const Worker* worker, int index)
+{
+    const void* module = worker->calls[static_cast<size_t>(index)].module;
+    if (worker->failures == 0 || module == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < index; ++i) {
+        const GuardedCall& call = worker->calls[static_cast<size_t>(i)];
+        if (call.module == module && call.outcome == kGuardedFailed) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Makes the worker's chain from `first` on, until it ends, the stack is
+// spent or the host gives the worker up.
+void RunChain(Worker* worker)
+{
+    const int count = static_cast<int>(worker->calls.size());
+    LONG step = 0;
+    int i = worker->first;
+    while (i < count) {
+        GuardedCall& call = worker->calls[static_cast<size_t>(i)];
+        const bool valid = call.entry != nullptr && call.count >= 0 && call.count <= kGuardedArgumentsMax;
+        if (valid && !ModuleFailedBefore(worker, i)) {
+            worker->stepStart = GetTickCount();
+            if (InterlockedCompareExchange(&worker->step, i + 1, step) != step) {
+                return;
+            }
+            step = i + 1;
+            DWORD faultCode = 0;
+            int result = 0;
+            if (GuardedCallFrame(call.entry, call.args, call.count, &result, &faultCode) != 0) {
+                call.outcome = kGuardedReturned;
+                call.result = result;
+            } else {
+                call.outcome = kGuardedFailed;
+                ++worker->failures;
+            }
+            if (faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard(&worker->guardedLimit)) {
+                worker->stackSpent = 1;
+                i = NextCall(worker->calls.data(), count, i);
+                break;
+            }
+        }
+        i = NextCall(worker->calls.data(), count, i);
+    }
+    worker->next = i;
+    InterlockedCompareExchange(&worker->step, kStepEnded, step);
 }
 
 DWORD WINAPI WorkerMain(void* parameter)
@@ -270,9 +369,7 @@ DWORD WINAPI WorkerMain(void* parameter)
     Raise(&worker->done);
     for (;;) {
         Await(&worker->request, kRequestSpins, INFINITE);
-        worker->returned =
-            GuardedCallFrame(worker->entry, worker->args, worker->count, &worker->result, &worker->faultCode);
-        worker->stackSpent = worker->faultCode == STATUS_STACK_OVERFLOW || !HasStackGuard();
+        RunChain(worker);
         const bool spent = worker->stackSpent != 0;
         Raise(&worker->done);
         if (spent) {
@@ -353,42 +450,113 @@ void Retire(Worker* worker)
     delete worker;
 }
 
+// Waits for the chain handed to `worker`, each call of it kPluginCallBoundMs
+// from when it began. False when one overran that, or the chain did not
+// start in that time: the worker is then given up, and *hung is the index of
+// the call it is in, or -1.
+bool AwaitChain(Worker* worker, int* hung)
+{
+    DWORD wait = kPluginCallBoundMs;
+    for (;;) {
+        if (Await(&worker->done, kResultSpins, wait)) {
+            return true;
+        }
+        const LONG step = worker->step;
+        const DWORD elapsed = GetTickCount() - worker->stepStart;
+        wait = kPluginCallBoundMs;
+        if (step == kStepEnded) {
+            continue;
+        }
+        if (elapsed < kPluginCallBoundMs) {
+            wait = kPluginCallBoundMs - elapsed;
+            continue;
+        }
+        // Fails when the worker has begun another call or ended meanwhile.
+        if (InterlockedCompareExchange(&worker->step, kStepAbandoned, step) == step) {
+            *hung = step - 1;
+            return false;
+        }
+    }
+}
+
 }  // namespace
+
+int CallGuardedChain(GuardedCall* calls, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        calls[i].outcome = kGuardedNotCalled;
+    }
+    int first = 0;
+    while (first < count) {
+        if (g_worker == nullptr && !g_noWorkers) {
+            g_worker = StartWorker();
+        }
+        Worker* worker = g_worker;
+        if (worker == nullptr) {
+            break;
+        }
+        try {
+            worker->calls.assign(calls, calls + count);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        worker->first = first;
+        worker->failures = 0;
+        for (int i = 0; i < first; ++i) {
+            worker->failures += calls[i].outcome == kGuardedFailed ? 1 : 0;
+        }
+        worker->stackSpent = 0;
+        worker->stepStart = GetTickCount();
+        worker->step = 0;
+        Raise(&worker->request);
+        int hung = -1;
+        const bool ended = AwaitChain(worker, &hung);
+        // A worker given up may still write the call it hangs in.
+        const int made = ended ? count : (hung >= 0 ? hung : first);
+        for (int i = first; i < made; ++i) {
+            calls[i].outcome = worker->calls[static_cast<size_t>(i)].outcome;
+            calls[i].result = worker->calls[static_cast<size_t>(i)].result;
+        }
+        if (!ended) {
+            g_worker = nullptr;
+            LeaveRunning(worker);
+            if (hung < 0) {
+                break;
+            }
+            calls[hung].outcome = kGuardedFailed;
+            first = NextCall(calls, count, hung);
+            continue;
+        }
+        first = worker->next;
+        if (worker->stackSpent != 0) {
+            g_worker = nullptr;
+            Retire(worker);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (calls[i].followUp == 0 && calls[i].outcome == kGuardedReturned && calls[i].result != 0) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 int CallGuarded(const void* entry, const DWORD* args, int count, int* result)
 {
     if (entry == nullptr || count < 0 || count > kGuardedArgumentsMax || (count > 0 && args == nullptr)) {
         return 0;
     }
-    if (g_worker == nullptr && !g_noWorkers) {
-        g_worker = StartWorker();
-    }
-    Worker* worker = g_worker;
-    if (worker == nullptr) {
-        return 0;
-    }
-    worker->entry = entry;
+    GuardedCall call = {};
+    call.entry = entry;
     for (int i = 0; i < count; ++i) {
-        worker->args[i] = args[i];
+        call.args[i] = args[i];
     }
-    worker->count = count;
-    worker->faultCode = 0;
-    Raise(&worker->request);
-    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
-        g_worker = nullptr;
-        LeaveRunning(worker);
+    call.count = count;
+    CallGuardedChain(&call, 1);
+    if (call.outcome != kGuardedReturned) {
         return 0;
     }
-    const int returned = worker->returned;
-    const int value = worker->result;
-    if (worker->stackSpent != 0) {
-        g_worker = nullptr;
-        Retire(worker);
-    }
-    if (returned == 0) {
-        return 0;
-    }
-    *result = value;
+    *result = call.result;
     return 1;
 }
 

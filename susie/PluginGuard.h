@@ -24,6 +24,36 @@ constexpr int kGuardedArgumentsMax = 8;
 // Call it from one thread at a time.
 int CallGuarded(const void* entry, const DWORD* args, int count, int* result);
 
+// What became of one call of a chain.
+enum GuardedOutcome { kGuardedNotCalled = 0, kGuardedReturned = 1, kGuardedFailed = -1 };
+
+// One call of a chain (see CallGuardedChain): the first four fields are the
+// caller's, the last two the guard's.
+struct GuardedCall {
+    const void* entry;
+    DWORD args[kGuardedArgumentsMax];
+    int count;
+    // A call whose module is this one is not made once a call of the same
+    // module failed earlier in the chain. Null: none.
+    const void* module;
+    // Non-zero: a follow-up, made only when the question before it answered
+    // non-zero; the chain ends after it.
+    int followUp;
+    int outcome;  // a GuardedOutcome
+    int result;   // the function's result when kGuardedReturned
+};
+
+// Makes a chain of calls on the worker thread in one handoff, each exactly as
+// CallGuarded would (its own kPluginCallBoundMs, the floating-point modes put
+// back after it, a failure ending that call only). Every call that is no
+// follow-up is a question, asked in order: the first that answers non-zero
+// has its follow-up (the call after it, if that is one) made and ends the
+// chain; a question that answers 0 or fails is passed by, with its follow-up.
+// Sets every call's outcome and, when it returned, its result. Returns the
+// index of the question that answered non-zero, or -1. A failed call leaves
+// its module as CallGuarded's 0 does. Call it from one thread at a time.
+int CallGuardedChain(GuardedCall* calls, int count);
+
 // Call last, before the process ends with `exitCode`. When a plug-in call was
 // left running, its thread may hold the loader lock, which ExitProcess waits
 // for, or the heap lock; the process then ends here at once through

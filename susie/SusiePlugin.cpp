@@ -4,7 +4,6 @@
 
 #include "susie/FaultedModules.h"
 #include "susie/FileHead.h"
-#include "susie/PluginGuard.h"
 
 namespace {
 
@@ -98,18 +97,18 @@ int CSusiePlugin::IsSupportedFile(const char* filePath)
 
 int CSusiePlugin::IsSupportedHead(const char* filePath, const BYTE* head)
 {
-    if (isSupported == nullptr || filePath == nullptr || head == nullptr) {
+    GuardedCall call = {};
+    if (!PrepareIsSupported(filePath, head, &call)) {
         return 0;
     }
-    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
-    if (address < kLowestDataAddress) {
-        return 0;
+    CallGuardedChain(&call, 1);
+    if (call.outcome == kGuardedFailed) {
+        MarkFaulted();
     }
-    return CallIsSupported(filePath, static_cast<DWORD>(address)) != 0 ? 1 : 0;
+    return call.outcome == kGuardedReturned && call.result != 0 ? 1 : 0;
 }
 
-template <typename Entry, typename... Args>
-bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
+bool CSusiePlugin::MayCall(const void* entry)
 {
     if (entry == nullptr || faulted != 0) {
         return false;
@@ -119,12 +118,48 @@ bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
         faulted = 1;
         return false;
     }
+    return true;
+}
+
+void CSusiePlugin::MarkFaulted()
+{
+    faulted = 1;
+    RecordFaultedModule(module, path);
+}
+
+bool CSusiePlugin::PrepareIsSupported(const char* filePath, const BYTE* head, GuardedCall* call)
+{
+    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
+    if (filePath == nullptr || head == nullptr || address < kLowestDataAddress ||
+        !MayCall(reinterpret_cast<const void*>(isSupported))) {
+        return false;
+    }
+    *call = GuardedCall{reinterpret_cast<const void*>(isSupported), {ToWord(filePath), ToWord(address)}, 2,
+                        module, 0, kGuardedNotCalled, 0};
+    return true;
+}
+
+bool CSusiePlugin::PrepareGetPictureInfo(const char* filePath, SusiePictureInfo* info, GuardedCall* call)
+{
+    if (!MayCall(reinterpret_cast<const void*>(getPictureInfo))) {
+        return false;
+    }
+    *call = GuardedCall{reinterpret_cast<const void*>(getPictureInfo), {ToWord(filePath), 0, 0, ToWord(info)}, 4,
+                        module, 1, kGuardedNotCalled, 0};
+    return true;
+}
+
+template <typename Entry, typename... Args>
+bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
+{
+    if (!MayCall(reinterpret_cast<const void*>(entry))) {
+        return false;
+    }
     static_assert(((sizeof(Args) == sizeof(DWORD)) && ...), "every argument is one 32-bit word");
     static_assert(sizeof...(Args) <= kGuardedArgumentsMax, "the guard passes the arguments");
     const DWORD words[] = {ToWord(args)...};
     if (CallGuarded(reinterpret_cast<const void*>(entry), words, sizeof...(Args), result) == 0) {
-        faulted = 1;
-        RecordFaultedModule(module, path);
+        MarkFaulted();
         return false;
     }
     return true;

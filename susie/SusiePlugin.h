@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "susie/PluginGuard.h"
 #include "susie/SusieApi.h"
 #include "util/MultibyteText.h"
 
@@ -65,9 +66,26 @@ public:
     int faulted;  // non-zero once the module faulted or hung, in this object or another
 
 private:
+    friend class CSusiePluginManager;
+
     // Calls `entry` with `args` under CallGuarded and stores its result;
     // false when the entry point is missing, the plug-in faulted before, or
     // it faults now (and is marked).
     template <typename Entry, typename... Args>
     bool Guard(Entry entry, int* result, Args... args);
+
+    // Whether `entry` may be called: present, and the module has not faulted
+    // (in this object or another).
+    bool MayCall(const void* entry);
+
+    // Marks the plug-in faulted, here and for the process.
+    void MarkFaulted();
+
+    // Fills `call` with IsSupported(path, head) as IsSupportedHead makes it;
+    // false when IsSupportedHead would answer 0 without asking the plug-in.
+    bool PrepareIsSupported(const char* filePath, const BYTE* head, GuardedCall* call);
+
+    // Fills `call` with a follow-up GetPictureInfo(path, 0, 0, info); false
+    // when CallGetPictureInfo would fail without calling the plug-in.
+    bool PrepareGetPictureInfo(const char* filePath, SusiePictureInfo* info, GuardedCall* call);
 };

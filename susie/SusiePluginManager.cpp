@@ -55,12 +55,51 @@ CSusiePlugin* CSusiePluginManager::FindSupported(const char* path)
 
 CSusiePlugin* CSusiePluginManager::FindSupportedHead(const char* path, const BYTE* head)
 {
-    for (CSusiePlugin* plugin : plugins) {
-        if (plugin->IsSupportedHead(path, head) != 0) {
-            return plugin;
+    return Ask(path, head, nullptr, nullptr);
+}
+
+CSusiePlugin* CSusiePluginManager::FindSupportedHeadWithInfo(const char* path, const BYTE* head,
+                                                             SusiePictureInfo* info, int* infoResult)
+{
+    *infoResult = -1;
+    return Ask(path, head, info, infoResult);
+}
+
+CSusiePlugin* CSusiePluginManager::Ask(const char* path, const BYTE* head, SusiePictureInfo* info, int* infoResult)
+{
+    chain.clear();
+    callers.clear();
+    try {
+        for (CSusiePlugin* plugin : plugins) {
+            GuardedCall call = {};
+            if (!plugin->PrepareIsSupported(path, head, &call)) {
+                continue;
+            }
+            chain.push_back(call);
+            callers.push_back(plugin);
+            if (info != nullptr && plugin->PrepareGetPictureInfo(path, info, &call)) {
+                chain.push_back(call);
+                callers.push_back(plugin);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    const int found = CallGuardedChain(chain.data(), static_cast<int>(chain.size()));
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (chain[i].outcome == kGuardedFailed) {
+            callers[i]->MarkFaulted();
         }
     }
-    return nullptr;
+    if (found < 0) {
+        return nullptr;
+    }
+    const size_t after = static_cast<size_t>(found) + 1;
+    if (info != nullptr && after < chain.size() && chain[after].followUp != 0 &&
+        chain[after].outcome == kGuardedReturned) {
+        *infoResult = chain[after].result;
+    }
+    return callers[static_cast<size_t>(found)];
 }
 
 void CSusiePluginManager::Clear()

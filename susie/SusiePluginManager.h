@@ -26,14 +26,29 @@ public:
     CSusiePlugin* FindSupported(const char* path);
 
     // The same for a file whose head the caller has read already (see
-    // ReadFileHead), so that the file is not opened once per plug-in.
+    // ReadFileHead), so that the file is not opened once per plug-in. The
+    // plug-ins are asked in one handoff to the guard's worker.
     CSusiePlugin* FindSupportedHead(const char* path, const BYTE* head);
+
+    // FindSupportedHead, with the plug-in found asked in the same handoff for
+    // GetPictureInfo(path, 0, 0, info); *infoResult gets what its
+    // CallGetPictureInfo would return. Without a plug-in found *infoResult is
+    // -1 and `info` is left as it was.
+    CSusiePlugin* FindSupportedHeadWithInfo(const char* path, const BYTE* head, SusiePictureInfo* info,
+                                            int* infoResult);
 
     // Deletes every plug-in, unloading its module.
     void Clear();
 
 private:
+    // Asks every plug-in in one chain; `info` null: no GetPictureInfo.
+    CSusiePlugin* Ask(const char* path, const BYTE* head, SusiePictureInfo* info, int* infoResult);
+
     std::vector<CSusiePlugin*> plugins;
+    // The chain of the last question and the plug-in of each call, kept to
+    // reuse their storage.
+    std::vector<GuardedCall> chain;
+    std::vector<CSusiePlugin*> callers;
 };
 
 // Directory-walk callback: loads `dir` + `fileName` into `manager`. A module

@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "plugins/common/SusieResult.h"
 #include "susie/FaultedModules.h"
+#include "susie/FileHead.h"
 #include "susie/PluginGuard.h"
 #include "susie/SusiePluginManager.h"
 #include "tests/plugins/FixtureFormat.h"
@@ -61,6 +63,24 @@ int WINAPI ReadNull(int)
 {
     volatile UINT_PTR address = 0;
     return *reinterpret_cast<volatile int*>(address);
+}
+
+int WINAPI Identity(int value)
+{
+    return value;
+}
+
+GuardedCall ChainCall(int (WINAPI* entry)(int), int argument, const void* module, int followUp)
+{
+    return GuardedCall{reinterpret_cast<const void*>(entry), {static_cast<DWORD>(argument)}, 1, module, followUp,
+                       kGuardedNotCalled, 0};
+}
+
+// The entry points the test plug-in was asked for, one per line (see
+// "log-calls" in tests/plugins/TdatPlugin.cpp).
+std::string CallsLogged(const std::string& module)
+{
+    return FileExists(module + ".calls") ? ReadBytes(module + ".calls") : "";
 }
 
 }  // namespace
@@ -124,6 +144,145 @@ TEST(CallGuarded, PutsTheModesBackAfterEveryCall)
     EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(HostModes(), hostModes);
+}
+
+TEST(CallGuardedChain, FollowUpsOnlyAfterAYesAndNothingOfAFailedModuleAfterItsFailure)
+{
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    GuardedCall chain[] = {
+        ChainCall(Identity, 0, &a, 0),  // no: its follow-up is passed by
+        ChainCall(Identity, 5, &a, 1),
+        ChainCall(ReadNull, 0, &b, 0),  // fails, and so counts as no
+        ChainCall(Identity, 1, &b, 0),  // the failed module again: not called
+        ChainCall(Identity, 7, &c, 0),  // yes
+        ChainCall(Identity, 9, &c, 1),
+        ChainCall(Identity, 1, &a, 0),  // after the yes: not called
+    };
+    EXPECT_EQ(CallGuardedChain(chain, 7), 4);
+    const int outcomes[] = {kGuardedReturned, kGuardedNotCalled, kGuardedFailed,  kGuardedNotCalled,
+                            kGuardedReturned, kGuardedReturned,  kGuardedNotCalled};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(chain[i].outcome, outcomes[i]) << "call " << i;
+    }
+    EXPECT_EQ(chain[4].result, 7);
+    EXPECT_EQ(chain[5].result, 9);
+
+    // A question without a follow-up ends the chain too; none that says yes gives -1.
+    GuardedCall last[] = {ChainCall(Identity, 3, &a, 0), ChainCall(Identity, 4, &b, 0)};
+    EXPECT_EQ(CallGuardedChain(last, 2), 0);
+    EXPECT_EQ(last[1].outcome, kGuardedNotCalled);
+    GuardedCall none[] = {ChainCall(Identity, 0, &a, 0), ChainCall(ReadNull, 0, &b, 0)};
+    EXPECT_EQ(CallGuardedChain(none, 2), -1);
+}
+
+TEST(CSusiePluginManager, AFaultInOnePluginOfAFileIsChargedToItAndTheNextIsStillAsked)
+{
+    // Asked in one go: a plug-in that says no, one that faults on the path,
+    // and one that reads the file (its head starts with "SAME"). Overflow
+    // spends the worker's stack half-way through.
+    for (const char* kind : {"access", "msvc", "overflow"}) {
+        SCOPED_TRACE(kind);
+        PassedOver();
+        TempDir dir("chainfault");
+        CopyPlugin("error", dir.path, "a-error.spi");
+        CopyPlugin("tdat", dir.path, "b-tdat.spi");
+        CopyPlugin("filter_png", dir.path, "c-filter.spi");
+        CSusiePluginManager manager;
+        for (const char* name : {"a-error.spi", "b-tdat.spi", "c-filter.spi"}) {
+            ASSERT_EQ(manager.Add((dir / name).c_str()), 1);
+        }
+        const std::string picture = dir / ("fault-supported-" + std::string(kind) + ".dat");
+        WriteBytes(picture, "SAME and more");
+        BYTE head[kSusieHeadSize];
+        ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
+        SusiePictureInfo info = {};
+        int infoResult = 0;
+        EXPECT_EQ(manager.FindSupportedHeadWithInfo(picture.c_str(), head, &info, &infoResult), manager.GetAt(2));
+        EXPECT_EQ(infoResult, kNotImplemented);
+        EXPECT_EQ(manager.GetAt(0)->faulted, 0);
+        EXPECT_EQ(manager.GetAt(1)->faulted, 1);
+        EXPECT_EQ(manager.GetAt(2)->faulted, 0);
+        EXPECT_EQ(PassedOver(), dir / "b-tdat.spi");
+        // The next file goes past the faulted one without a fault.
+        EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
+    }
+}
+
+TEST(CSusiePluginManager, AFaultInTheSizeQuestionCostsTheFileAndThatPlugin)
+{
+    TempDir dir("chaininfo");
+    CopyPlugin("filter_png", dir.path, "a-filter.spi");
+    CopyPlugin("tdat", dir.path, "b-tdat.spi");
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add((dir / "a-filter.spi").c_str()), 1);
+    ASSERT_EQ(manager.Add((dir / "b-tdat.spi").c_str()), 1);
+    const std::string good = dir / "good.tdat";
+    const std::string faulting = dir / "fault-pictureinfo-access.tdat";
+    WriteBytes(good, FixturePicture(6, 5));
+    WriteBytes(faulting, FixturePicture(6, 5));
+    BYTE head[kSusieHeadSize];
+    ASSERT_EQ(ReadFileHead(good.c_str(), head), 1);
+    SusiePictureInfo info = {};
+    int infoResult = -7;
+    EXPECT_EQ(manager.FindSupportedHeadWithInfo(good.c_str(), head, &info, &infoResult), manager.GetAt(1));
+    EXPECT_EQ(infoResult, 0);
+    EXPECT_EQ(info.width, 6);
+    EXPECT_EQ(info.height, 5);
+    ReleasePictureInfo(&info);
+
+    EXPECT_EQ(manager.FindSupportedHeadWithInfo(faulting.c_str(), head, &info, &infoResult), manager.GetAt(1));
+    EXPECT_EQ(infoResult, -1);
+    EXPECT_EQ(manager.GetAt(1)->faulted, 1);
+    EXPECT_EQ(manager.FindSupportedHeadWithInfo(good.c_str(), head, &info, &infoResult), nullptr);
+    EXPECT_EQ(infoResult, -1);
+}
+
+TEST(CSusiePluginManager, AModuleThatFaultedIsNotAskedAgainByItsSecondEntry)
+{
+    // The same module added twice is one module: after its first entry
+    // faults, its second is passed by in the same round of questions.
+    TempDir dir("chaintwice");
+    CopyPlugin("tdat", dir.path, "tdat-log-calls.spi");
+    const std::string module = dir / "tdat-log-calls.spi";
+    CSusiePluginManager manager;
+    ASSERT_EQ(manager.Add(module.c_str()), 1);
+    ASSERT_EQ(manager.Add(module.c_str()), 1);
+    ASSERT_EQ(manager.GetAt(0)->module, manager.GetAt(1)->module);
+    const std::string picture = dir / "fault-supported-access.tdat";
+    WriteBytes(picture, FixturePicture(2, 2));
+    BYTE head[kSusieHeadSize];
+    ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
+    const std::string before = CallsLogged(module);
+    EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), nullptr);
+    EXPECT_EQ(CallsLogged(module), before + "IsSupported\n");
+    EXPECT_EQ(manager.GetAt(0)->faulted, 1);
+}
+
+TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillAsked)
+{
+    // Waits out the guard's bound once.
+    TempDir dir("chainhang");
+    CopyPlugin("error", dir.path, "a-error.spi");
+    CopyPlugin("tdat", dir.path, "b-tdat.spi");
+    CopyPlugin("filter_png", dir.path, "c-filter.spi");
+    CSusiePluginManager manager;
+    for (const char* name : {"a-error.spi", "b-tdat.spi", "c-filter.spi"}) {
+        ASSERT_EQ(manager.Add((dir / name).c_str()), 1);
+    }
+    const std::string picture = dir / "fault-supported-hang.dat";
+    WriteBytes(picture, "SAME and more");
+    BYTE head[kSusieHeadSize];
+    ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
+    PassedOver();
+    EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
+    EXPECT_EQ(manager.GetAt(0)->faulted, 0);
+    EXPECT_EQ(manager.GetAt(1)->faulted, 1);
+    EXPECT_EQ(manager.GetAt(2)->faulted, 0);
+    EXPECT_EQ(PassedOver(), dir / "b-tdat.spi");
+    // The worker that replaced the hung one serves the next file.
+    EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
 }
 
 TEST(CSusiePlugin, AnyExceptionInAnyEntryPointFailsTheCallAndRetiresTheModuleForTheProcess)
