@@ -48,6 +48,16 @@ std::string PassedOver()
     return text;
 }
 
+// Of three plug-ins, only the second, b-tdat.spi in `dir`, is charged with
+// the fault, and the dialog would name it alone.
+void ExpectOnlyTheSecondFaulted(CSusiePluginManager& manager, const TempDir& dir)
+{
+    EXPECT_EQ(manager.GetAt(0)->faulted, 0);
+    EXPECT_EQ(manager.GetAt(1)->faulted, 1);
+    EXPECT_EQ(manager.GetAt(2)->faulted, 0);
+    EXPECT_EQ(PassedOver(), dir / "b-tdat.spi");
+}
+
 int WINAPI AddThree(int a, int b, int c)
 {
     return a * 100 + b * 10 + c;
@@ -107,10 +117,6 @@ __asm__(
     "    shrl $10, %eax\n"
     "    andl $1, %eax\n"
     "    ret\n");
-
-namespace {
-
-}  // namespace
 
 TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
 {
@@ -201,10 +207,7 @@ TEST(CSusiePluginManager, AFaultInOnePluginOfAFileIsChargedToItAndTheNextIsStill
         int infoResult = 0;
         EXPECT_EQ(manager.FindSupportedHeadWithInfo(picture.c_str(), head, &info, &infoResult), manager.GetAt(2));
         EXPECT_EQ(infoResult, kNotImplemented);
-        EXPECT_EQ(manager.GetAt(0)->faulted, 0);
-        EXPECT_EQ(manager.GetAt(1)->faulted, 1);
-        EXPECT_EQ(manager.GetAt(2)->faulted, 0);
-        EXPECT_EQ(PassedOver(), dir / "b-tdat.spi");
+        ExpectOnlyTheSecondFaulted(manager, dir);
         // The next file goes past the faulted one without a fault.
         EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
     }
@@ -277,10 +280,7 @@ TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillA
     ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
     PassedOver();
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
-    EXPECT_EQ(manager.GetAt(0)->faulted, 0);
-    EXPECT_EQ(manager.GetAt(1)->faulted, 1);
-    EXPECT_EQ(manager.GetAt(2)->faulted, 0);
-    EXPECT_EQ(PassedOver(), dir / "b-tdat.spi");
+    ExpectOnlyTheSecondFaulted(manager, dir);
     // The worker that replaced the hung one serves the next file.
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
 }
