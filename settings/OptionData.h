@@ -12,4 +12,11 @@ struct OptionData {
     int noRepeat;                  // draw each picture once per round
     int eachMonitor;               // a picture of its own for every monitor
     int fit;                       // 1: fill the screen, 2: fit inside it
+    int orientation;               // 1: portrait monitors get portrait pictures, landscape ones landscape
+    int span;                      // 1: one picture across all monitors
+    int interval;                  // minutes between changes of the companion; 0: no companion
+    int onUnlock;                  // the companion changes the picture when the session is unlocked
+    int onResume;                  // the companion changes the picture on resume from sleep
+    int hotkey;                    // "next picture" key: modifiers * 256 + virtual key; 0: none
+    int atLogon;                   // a shortcut in the Startup folder changes the wallpaper at logon
 };

@@ -47,6 +47,13 @@ int ReadOption(OptionData* option, const char* iniPath)
     option->noRepeat = ReadNewInt("noRepeat", 1, iniPath);
     option->eachMonitor = ReadNewInt("eachMonitor", 1, iniPath);
     option->fit = ReadNewInt("fit", 0, iniPath);
+    option->orientation = ReadNewInt("orientation", 0, iniPath);
+    option->span = ReadNewInt("span", 0, iniPath);
+    option->interval = ReadNewInt("interval", 0, iniPath);
+    option->onUnlock = ReadNewInt("onUnlock", 1, iniPath);
+    option->onResume = ReadNewInt("onResume", 1, iniPath);
+    option->hotkey = ReadNewInt("hotkey", 0, iniPath);
+    option->atLogon = ReadNewInt("atLogon", 0, iniPath);
     return 0;
 }
 
@@ -88,6 +95,19 @@ int WriteOption(const OptionData* option)
     }
     if (!WriteOptionInt("fit", option->fit)) {
         ok = 0;
+    }
+    const struct {
+        const char* key;
+        int value;
+    } later[] = {
+        {"orientation", option->orientation}, {"span", option->span},         {"interval", option->interval},
+        {"onUnlock", option->onUnlock},       {"onResume", option->onResume}, {"hotkey", option->hotkey},
+        {"atLogon", option->atLogon},
+    };
+    for (const auto& entry : later) {
+        if (!WriteOptionInt(entry.key, entry.value)) {
+            ok = 0;
+        }
     }
     return ok;
 }

@@ -1,5 +1,6 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
-// bitmapOnly, noRepeat, eachMonitor and fit, read and written through the
+// bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
+// onUnlock, onResume, hotkey and atLogon, read and written through the
 // platform's profile functions.
 #pragma once
 
@@ -11,10 +12,11 @@ extern char g_iniPath[kPathBufferSize];
 
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
-// bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0). Texts are cut to 260
-// characters. The three later keys take a value that is missing or not a
-// decimal number as their default; numbers are kept as they stand, unknown
-// ones included. Does nothing when either
+// bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
+// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0). Texts are cut to
+// 260 characters. The keys after bitmapOnly take a value that is missing or
+// not a decimal number as their default; numbers are kept as they stand,
+// unknown ones included. Does nothing when either
 // pointer is null. Returns 0.
 int ReadOption(OptionData* option, const char* iniPath);
 

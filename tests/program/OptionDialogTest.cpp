@@ -20,7 +20,8 @@ namespace {
 // The file the dialog writes when none existed, for the example settings.
 const char kExampleFile[] =
     "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
-    "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n";
+    "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
+    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n";
 
 
 }  // namespace

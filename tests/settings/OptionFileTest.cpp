@@ -37,6 +37,8 @@ OptionData Filled(const char* dir, const char* plugin, int size, int save, int b
     option.noRepeat = noRepeat;
     option.eachMonitor = eachMonitor;
     option.fit = fit;
+    option.onUnlock = 1;
+    option.onResume = 1;
     return option;
 }
 
@@ -90,6 +92,40 @@ TEST(ReadOption, DefaultsKeyByKey)
     }
 }
 
+TEST(ReadOption, LaterKeysDefaultWhenMissingOrUnreadable)
+{
+    TempDir temp("optlater");
+    struct Case {
+        const char* text;
+        int orientation, span, interval, onUnlock, onResume, hotkey, atLogon;
+    };
+    const Case cases[] = {
+        {"[OPTION]\r\ndir=a\r\n", 0, 0, 0, 1, 1, 0, 0},
+        {"[OPTION]\r\norientation=1\r\nspan=1\r\ninterval=15\r\nonUnlock=0\r\nonResume=0\r\nhotkey=631\r\n"
+         "atLogon=1\r\n",
+         1, 1, 15, 0, 0, 631, 1},
+        {"[OPTION]\r\norientation=yes\r\nspan=\r\ninterval=5m\r\nonUnlock=off\r\nonResume=x\r\nhotkey=Ctrl+F8\r\n"
+         "atLogon=-\r\n",
+         0, 0, 0, 1, 1, 0, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = temp / ("option" + std::to_string(index++) + ".ini");
+        WriteBytes(path, c.text);
+        OptionData option;
+        std::memset(&option, 0x55, sizeof option);
+        ReadOption(&option, path.c_str());
+        const std::string what = Hex(c.text);
+        EXPECT_EQ(option.orientation, c.orientation) << what;
+        EXPECT_EQ(option.span, c.span) << what;
+        EXPECT_EQ(option.interval, c.interval) << what;
+        EXPECT_EQ(option.onUnlock, c.onUnlock) << what;
+        EXPECT_EQ(option.onResume, c.onResume) << what;
+        EXPECT_EQ(option.hotkey, c.hotkey) << what;
+        EXPECT_EQ(option.atLogon, c.atLogon) << what;
+    }
+}
+
 TEST(ReadOption, NullArgumentsReadNothing)
 {
     TempDir temp("optnull");
@@ -123,7 +159,8 @@ TEST(WriteOption, CreatesTheFileInKeyOrder)
     const std::string text = ReadBytes(g_iniPath);
     EXPECT_EQ(text,
               "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\n"
-              "bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\n");
+              "bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, option.dir);
@@ -140,7 +177,8 @@ TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
     const OptionData option = Filled("", "", 0, 0, 1, 0, 0, 2);
     EXPECT_EQ(WriteOption(&option), 1);
     EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n"
-                                    "noRepeat=0\r\neachMonitor=0\r\nfit=2\r\n");
+                                    "noRepeat=0\r\neachMonitor=0\r\nfit=2\r\n"
+                                    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, "");
@@ -169,6 +207,7 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
               "[Before]\r\nkeep=1\r\n"
               "[OPTION]\r\nsize=1\r\nmine=yes\r\ndir=C:\\new\r\nplugin=C:\\spi\r\nsave=0\r\nbitmapOnly=0\r\n"
               "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n"
               "[After]\r\nkeep=2\r\n");
     char other[16] = {};
     GetPrivateProfileStringA("OPTION", "mine", "", other, sizeof other, g_iniPath);
