@@ -9,6 +9,7 @@
 #include "app/DecodedPicture.h"
 #include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
+#include "app/PictureHistory.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/ScreenSizeFilter.h"
@@ -164,7 +165,10 @@ bool ShowThroughClass(std::vector<MonitorChoice>* choices, const char* dataDir)
     return ShowThroughDesktopWallpaperClass(files.data(), static_cast<int>(files.size())) != 0;
 }
 
-void Remember(const char* dataDir, const std::vector<ShownPicture>& before, const std::vector<MonitorChoice>& choices)
+// A draw is a new entry of the history; a way back rewrites the history
+// itself.
+void Remember(const char* dataDir, const std::vector<ShownPicture>& before, const std::vector<MonitorChoice>& choices,
+              bool newEntry)
 {
     std::vector<ShownPicture> after;
     for (const MonitorChoice& choice : choices) {
@@ -175,7 +179,11 @@ void Remember(const char* dataDir, const std::vector<ShownPicture>& before, cons
             after.push_back(entry);
         }
     }
-    WriteMonitorMemory(dataDir, after);
+    if (newEntry) {
+        RecordShownPictures(dataDir, after);
+    } else {
+        WriteMonitorMemory(dataDir, after);
+    }
 }
 
 // Pictures drawn but not shown do not count in the round; the first one
@@ -196,8 +204,28 @@ void SettleRound(const std::vector<MonitorChoice>& choices, bool shown)
     }
 }
 
+MonitorChoice NoChoice(const RECT& place, const OptionData* option)
+{
+    return MonitorChoice{place, false, -1, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP)};
+}
+
+// Shows the chosen pictures, the others keeping theirs, and remembers them.
+MonitorRunResult ShowChoices(const OptionData* option, const char* dataDir, const MonitorLayout& layout,
+                             const std::vector<ShownPicture>& before, std::vector<MonitorChoice>* choices,
+                             bool newEntry)
+{
+    // The class stores what it sets, so a change for this logon only is
+    // stitched on every version.
+    const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(choices, dataDir);
+    if (!throughClass && !ShowStitched(choices, layout, dataDir, option->save)) {
+        return kMonitorsUnchanged;
+    }
+    Remember(dataDir, before, *choices, newEntry);
+    return kMonitorsChanged;
+}
+
 MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                             const MonitorLayout& layout, std::vector<MonitorChoice>* choices)
+                             const MonitorLayout& layout, const RECT* only, std::vector<MonitorChoice>* choices)
 {
     std::vector<ShownPicture> before;
     ReadMonitorMemory(dataDir, &before);
@@ -205,9 +233,11 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
     bool anySuits = false;
     bool anyChosen = false;
     for (const RECT& place : layout.places) {
-        MonitorChoice choice = {place, false, -1, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP)};
-        anySuits = anySuits || AnySuits(place, option->size);
-        anyChosen = ChooseFor(&choice, option, manager, PictureShownOn(before, place), &dropped) || anyChosen;
+        MonitorChoice choice = NoChoice(place, option);
+        if (only == nullptr || SameRect(place, *only)) {
+            anySuits = anySuits || AnySuits(place, option->size);
+            anyChosen = ChooseFor(&choice, option, manager, PictureShownOn(before, place), &dropped) || anyChosen;
+        }
         choices->push_back(choice);
     }
     if (!anyChosen) {
@@ -216,14 +246,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
         }
         return dropped ? kNoneSettableOnMonitors : kOnlyPicturesShown;
     }
-    // The class stores what it sets, so a change for this logon only is
-    // stitched on every version.
-    const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(choices, dataDir);
-    if (!throughClass && !ShowStitched(choices, layout, dataDir, option->save)) {
-        return kMonitorsUnchanged;
-    }
-    Remember(dataDir, before, *choices);
-    return kMonitorsChanged;
+    return ShowChoices(option, dataDir, layout, before, choices, true);
 }
 
 }  // namespace
@@ -236,7 +259,7 @@ int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char*
 }
 
 MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
-                                   CSusiePluginManager* manager, const MonitorLayout& layout)
+                                   CSusiePluginManager* manager, const MonitorLayout& layout, const RECT* only)
 {
     if (!OpenRound(dataDir, walkDir)) {
         return kNoneSettableOnMonitors;
@@ -245,11 +268,41 @@ MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir
     std::vector<MonitorChoice> choices;
     MonitorRunResult result = kMonitorsUnchanged;
     try {
-        result = DrawAndShow(option, dataDir, manager, layout, &choices);
+        result = DrawAndShow(option, dataDir, manager, layout, only, &choices);
     } catch (const std::bad_alloc&) {
         result = kMonitorsUnchanged;
     }
     SettleRound(choices, result == kMonitorsChanged);
     CloseRound();
     return result;
+}
+
+MonitorRunResult ShowOnEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                                   const MonitorLayout& layout, const std::vector<ShownPicture>& pictures)
+{
+    try {
+        std::vector<ShownPicture> before;
+        ReadMonitorMemory(dataDir, &before);
+        std::vector<MonitorChoice> choices;
+        bool anyChosen = false;
+        for (const RECT& place : layout.places) {
+            MonitorChoice choice = NoChoice(place, option);
+            const char* picture = PictureShownOn(pictures, place);
+            if (picture != nullptr) {
+                choice.plugin = manager != nullptr ? manager->FindSupported(picture) : nullptr;
+                if (choice.plugin != nullptr || IsShowableBitmap(picture) != 0) {
+                    lstrcpynA(choice.picture, picture, kPathBufferSize);
+                    choice.chosen = true;
+                    anyChosen = true;
+                }
+            }
+            choices.push_back(choice);
+        }
+        if (!anyChosen) {
+            return kNoneSettableOnMonitors;
+        }
+        return ShowChoices(option, dataDir, layout, before, &choices, false);
+    } catch (const std::bad_alloc&) {
+        return kMonitorsUnchanged;
+    }
 }
