@@ -2,6 +2,7 @@
 
 #include "app/ChangeRun.h"
 #include "app/RunLock.h"
+#include "app/SetAsidePictures.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
@@ -33,6 +34,11 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kPassedOver[] =
     "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
     "(このプログラムを終了するまで使用しません)\r\n\r\n";
+const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
+const char kSetAsideUnreadable[] = "今後使わない壁紙: 一覧(never.txt)を読み込めません";
+const char kClearQuestion[] = "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?";
+const char kClearCaption[] = "今後使わない壁紙";
+const char kClearFailed[] = "今後使わない壁紙の一覧(never.txt)を削除出来ませんでした";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
@@ -99,6 +105,54 @@ int ReadBack(HWND dialog)
     return 1;
 }
 
+// The data folder as it is now, without making the per-user one.
+bool FindListFolder(char* dataDir)
+{
+    char moduleDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir)) {
+        return false;
+    }
+    if (CanWriteFolder(moduleDir)) {
+        CopyPath(moduleDir, dataDir);
+        return true;
+    }
+    return GetUserDataFolder(dataDir, 0) != 0;
+}
+
+// The count of pictures set aside; clearing means something only when
+// there is a list.
+void ShowSetAsideCount(HWND dialog)
+{
+    char dataDir[kPathBufferSize];
+    const int count = FindListFolder(dataDir) ? CountSetAsidePictures(dataDir) : 0;
+    wchar_t text[128];
+    char format[128];
+    if (count < 0) {
+        lstrcpynA(format, kSetAsideUnreadable, sizeof format);
+    } else {
+        wsprintfA(format, kSetAsideCount, count);
+    }
+    // The program's literals are in code page 932 whatever the system's is.
+    if (MultiByteToWideChar(kProgramCodePage, 0, format, -1, text, sizeof text / sizeof text[0]) > 0) {
+        SetDlgItemTextW(dialog, IDC_SET_ASIDE_COUNT, text);
+    } else {
+        SetDlgItemTextA(dialog, IDC_SET_ASIDE_COUNT, format);
+    }
+    EnableWindow(GetDlgItem(dialog, IDC_CLEAR_SET_ASIDE), count != 0);
+}
+
+void ClearSetAside(HWND dialog)
+{
+    if (ShowProgramMessage(dialog, kClearQuestion, kClearCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    char dataDir[kPathBufferSize];
+    if (FindListFolder(dataDir) && ClearSetAsidePictures(dataDir) == 0) {
+        ShowError(dialog, kClearFailed);
+    }
+    ShowSetAsideCount(dialog);
+}
+
 void InitDialog(HWND dialog)
 {
     g_wallpaperDirEdit = GetDlgItem(dialog, IDC_WALLPAPER_DIR);
@@ -134,6 +188,7 @@ void InitDialog(HWND dialog)
     SendDlgItemMessageA(dialog, IDC_FIT, CB_SETCURSEL, static_cast<WPARAM>(FitModeOf(g_option.fit)), 0);
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
+    ShowSetAsideCount(dialog);
 }
 
 void Save(HWND dialog)
@@ -329,6 +384,9 @@ void Command(HWND dialog, int id)
         break;
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
+        break;
+    case IDC_CLEAR_SET_ASIDE:
+        ClearSetAside(dialog);
         break;
     case IDC_FIT:
         break;
