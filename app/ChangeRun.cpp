@@ -143,6 +143,7 @@ void RunChange(void* context)
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;
+    g_matchOrientation = option->orientation;
     // With several monitors each draws from the pictures of its own size, so
     // the walk keeps a picture that suits any of them.
     MonitorLayout layout;

@@ -13,3 +13,4 @@
 #define IDC_BITMAP_ONLY 34
 #define IDC_AT_LEAST_SIZE 35
 #define IDC_FIT 36
+#define IDC_ORIENTATION 37

@@ -69,7 +69,8 @@ struct MonitorTree {
         return path;
     }
 
-    OptionData Options(int size, int save = 0, int fit = 0, int eachMonitor = 1) const
+    OptionData Options(int size, int save = 0, int fit = 0, int eachMonitor = 1, int orientation = 0,
+                       int span = 0) const
     {
         OptionData option = {};
         lstrcpynA(option.dir, pictures.c_str(), sizeof option.dir);
@@ -78,6 +79,8 @@ struct MonitorTree {
         option.save = save;
         option.fit = fit;
         option.eachMonitor = eachMonitor;
+        option.orientation = orientation;
+        option.span = span;
         option.noRepeat = 1;
         return option;
     }
@@ -479,4 +482,112 @@ TEST(HighDpi, TheProgramMeasuresMonitorsInPhysicalPixels)
     EXPECT_NE(FillShown(bitmap, kPrimary, {kWideA, kWideB}), CLR_INVALID);
     EXPECT_NE(FillShown(bitmap, kPortrait, {kTallA, kTallB}), CLR_INVALID);
     EXPECT_NE(FillShown(bitmap, kAbove, {kAboveA, kAboveB}), CLR_INVALID);
+}
+
+// Layout "three" with orientation: the portrait monitor takes only portrait
+// pictures, the landscape ones only landscape ones, a square picture suits
+// both, and a photo counts by its upright size (EXIF 6: stored landscape,
+// shown portrait). The walk learns the sizes without the size filter. What
+// each monitor may take leaves one answer in each case.
+TEST(ThreeMonitors, OrientationWithoutTheFilter)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    // Stored 300 x 200, upright 200 x 300 with its top half red.
+    const auto halves = [](int x, int) { return x < 150 ? 0xF00000u : 0x0000F0u; };
+    struct Case {
+        const char* name;
+        const char* wide;  // what both landscape monitors show
+        const char* tall;  // what the portrait one shows
+    };
+    const Case cases[] = {
+        {"a turned photo", "wide.bmp", "photo.jpg"},
+        {"a square picture", "square.png", "tall.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorTree tree;
+        if (std::string(c.wide) == "wide.bmp") {
+            WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 320, 200, kWideA);
+            WriteBytes(tree.pictures + "\\photo.jpg", JpegBytes(300, 200, halves, 6));
+        } else {
+            WriteBytes(tree.pictures + "\\square.png", PngBytes(64, 64, 0x0000C8));
+            WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 100, 300, kTallA);
+        }
+        EXPECT_TRUE(tree.Run(tree.Options(0, 0, 1, 1, 1)).empty());
+        EXPECT_EQ(tree.ShownOn(kPrimary), tree.pictures + "\\" + c.wide);
+        EXPECT_EQ(tree.ShownOn(kAbove), tree.pictures + "\\" + c.wide);
+        EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\" + c.tall);
+        if (std::string(c.tall) == "photo.jpg") {
+            // Upright, filled: red above, blue below.
+            const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+            const COLORREF top = bitmap.Shown(kPortrait.left + 384, kPortrait.top + 200);
+            const COLORREF bottom = bitmap.Shown(kPortrait.left + 384, kPortrait.bottom - 200);
+            EXPECT_GT(GetRValue(top), 200) << std::hex << top;
+            EXPECT_LT(GetBValue(top), 60) << std::hex << top;
+            EXPECT_GT(GetBValue(bottom), 200) << std::hex << bottom;
+            EXPECT_LT(GetRValue(bottom), 60) << std::hex << bottom;
+        }
+    }
+}
+
+// With the size filter too both must hold: a portrait picture at least as
+// large as the primary still does not go there, a landscape one at least as
+// large as the portrait monitor not there, and a portrait one too small for
+// the portrait monitor nowhere.
+TEST(ThreeMonitors, OrientationWithTheFilterBothMustHold)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 1400, 1100, kWideA);
+    WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 1300, 1400, kTallA);
+    WriteMarkedBitmap(tree.pictures + "\\small.bmp", 700, 900, kTallB);
+    EXPECT_TRUE(tree.Run(tree.Options(2, 0, 1, 1, 1)).empty());
+    EXPECT_EQ(tree.ShownOn(kPrimary), tree.pictures + "\\wide.bmp");
+    EXPECT_EQ(tree.ShownOn(kAbove), tree.pictures + "\\wide.bmp");
+    EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\tall.bmp");
+    const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+    EXPECT_EQ(bitmap.Shown(0, 300), kWideA);
+    EXPECT_EQ(bitmap.Shown(-400, 300), kTallA);
+}
+
+// A monitor for which no picture stands as it does keeps what it shows, in
+// the bitmap and in the memory; the others change.
+TEST(ThreeMonitors, OrientationLeavesAMonitorWithNothingSuitableAsItWas)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    tree.Marked("wideA.bmp", kPrimary, kWideA);
+    tree.Marked("tall.bmp", kPortrait, kTallA);
+    ASSERT_TRUE(tree.Run(tree.Options(0, 0, 0, 1, 1)).empty());
+    ASSERT_EQ(WrongPixels(ReadStitched(tree.stitched), kPortrait, kTallA), 0);
+
+    DeleteFileA((tree.pictures + "\\tall.bmp").c_str());
+    tree.Marked("wideB.bmp", kPrimary, kWideB);
+    EXPECT_TRUE(tree.Run(tree.Options(0, 0, 0, 1, 1)).empty());
+    const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+    EXPECT_EQ(WrongPixels(bitmap, kPortrait, kTallA), 0);
+    EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\tall.bmp");
+    EXPECT_EQ(WrongPixels(bitmap, kPrimary, kWideB), 0) << "the primary kept its picture";
+}
+
+// Layout "one": a landscape monitor alone takes only landscape pictures; once
+// the only one shows, the run says so.
+TEST(OneMonitor, OrientationHoldsWithOneMonitor)
+{
+    ExpectLayout({RECT{0, 0, 1024, 768}});
+    MonitorTree tree;
+    WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 320, 200, kWideA);
+    WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 200, 320, kTallA);
+    WriteBytes(tree.pictures + "\\tall.png", PngBytes(100, 300, 0x00C800));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::vector<SeenMessageBox> seen = tree.Run(tree.Options(0, 0, 0, 1, 1));
+        EXPECT_EQ(CurrentWallpaper(), tree.pictures + "\\wide.bmp");
+        if (run == 0) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].text, kOnlyCurrent);
+        }
+    }
 }
