@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kStitchedName[] = "stitched.bmp";
-
 // A place and the picture drawn for it; `chosen` false: it keeps its own.
 struct MonitorChoice {
     RECT place;
@@ -112,7 +110,7 @@ bool ShowStitched(std::vector<MonitorChoice>* choices, const MonitorLayout& layo
                   int save)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedName, target) == 0) {
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
         return false;
     }
     std::vector<StitchedPart> parts;

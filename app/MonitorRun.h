@@ -9,6 +9,9 @@
 
 class CSusiePluginManager;
 
+// The one bitmap of the whole desktop, in the data folder (see StitchedWallpaper.h).
+constexpr char kStitchedFileName[] = "stitched.bmp";
+
 // What a run over several monitors came to.
 enum MonitorRunResult {
     kMonitorsChanged,        // at least one monitor got a new picture

@@ -14,3 +14,4 @@
 #define IDC_AT_LEAST_SIZE 35
 #define IDC_FIT 36
 #define IDC_ORIENTATION 37
+#define IDC_SPAN 38

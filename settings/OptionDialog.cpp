@@ -97,6 +97,7 @@ int ReadBack(HWND dialog)
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
+    g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
 }
 
@@ -136,6 +137,7 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void Save(HWND dialog)
