@@ -57,15 +57,19 @@ SpanWrite WriteSpan(const char* path, CSusiePlugin* plugin, const OptionData* op
     return picture.failed ? kSpanPictureFailed : kSpanFileFailed;
 }
 
+// Every monitor shows the picture, so that none gets it again next.
 void Remember(const char* dataDir, const MonitorLayout& layout, const char* picture)
 {
-    std::vector<ShownPicture> shown;
-    for (const RECT& place : layout.places) {
-        ShownPicture entry = {place, {}};
-        lstrcpynA(entry.picture, picture, kPathBufferSize);
-        shown.push_back(entry);
+    try {
+        std::vector<ShownPicture> shown(layout.places.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            shown[i].place = layout.places[i];
+            lstrcpynA(shown[i].picture, picture, kPathBufferSize);
+        }
+        WriteMonitorMemory(dataDir, shown);
+    } catch (const std::bad_alloc&) {
+        // Then nothing is known of it, as after a write that failed.
     }
-    WriteMonitorMemory(dataDir, shown);
 }
 
 MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
