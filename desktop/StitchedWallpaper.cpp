@@ -349,8 +349,9 @@ int WriteSpannedWallpaper(const char* target, const RECT& bounds, const RECT* pl
         return 0;
     }
     for (int i = 0; i < count; ++i) {
-        RECT inside = {};
-        if (!IntersectRect(&inside, &places[i], &bounds) || !SameRect(inside, places[i])) {
+        const RECT& place = places[i];
+        if (place.left < bounds.left || place.top < bounds.top || place.right > bounds.right ||
+            place.bottom > bounds.bottom || place.left >= place.right || place.top >= place.bottom) {
             return 0;
         }
     }
