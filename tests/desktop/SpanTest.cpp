@@ -219,13 +219,13 @@ TEST(Span, MirroredMonitorsShowOnePart)
 // it is and nothing of the stitched way is written.
 TEST(Span, OneMonitorChangesNothing)
 {
-    ExpectLayout({RECT{0, 0, 1024, 768}});
+    const RECT one = {0, 0, 1024, 768};
+    ExpectLayout({one});
     MonitorTree tree;
     const std::string picture = tree.pictures + "\\one.bmp";
     WriteBitmapFile(picture, 1024, 768, SpanPixel);
     EXPECT_TRUE(tree.Run(tree.Options(1, 0, 1, 1, 0, 1)).empty());
     EXPECT_EQ(CurrentWallpaper(), picture);
-    for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_EQ(name.compare(0, 6, "round-"), 0) << name << " written";
-    }
+    EXPECT_FALSE(FileExists(tree.stitched));
+    EXPECT_EQ(tree.ShownOn(one), picture);
 }
