@@ -12,6 +12,7 @@
 #include "app/RunLock.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/SetAsidePictures.h"
+#include "app/SpanRun.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/MonitorLayout.h"
 #include "desktop/PictureFit.h"
@@ -40,6 +41,7 @@ struct Going {
     CSusiePluginManager* manager;
     MonitorLayout layout;
     bool eachMonitor;
+    bool span;
     std::vector<RECT> places;  // the layout's, or the primary's alone
     std::vector<ShownPicture> now;
 };
@@ -104,10 +106,16 @@ bool GoBack(Going* going, bool* anyLeft)
             continue;
         }
         *anyLeft = true;
-        const bool shown = going->eachMonitor
-                               ? ShowOnEachMonitor(going->option, going->dataDir, going->manager, going->layout,
-                                                   changes) == kMonitorsChanged
-                               : ShowOnePicture(*going, changes.front());
+        bool shown = false;
+        if (going->span) {
+            shown = ShowSpanned(going->option, going->dataDir, going->manager, going->layout,
+                                changes.front().picture) == kMonitorsChanged;
+        } else if (going->eachMonitor) {
+            shown = ShowOnEachMonitor(going->option, going->dataDir, going->manager, going->layout, changes) ==
+                    kMonitorsChanged;
+        } else {
+            shown = ShowOnePicture(*going, changes.front());
+        }
         if (!shown) {
             return false;
         }
@@ -125,7 +133,7 @@ void RunPrevious(void* context)
 {
     const PreviousRequest* request = static_cast<const PreviousRequest*>(context);
     const OptionData* option = request->option;
-    Going going = {option, request->dataDir, nullptr, {}, false, {}, {}};
+    Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
     char extList[kPathBufferSize] = "bmp;";
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         going.manager = LoadPluginTree(option->plugin, extList);
@@ -134,9 +142,16 @@ void RunPrevious(void* context)
     bool anyLeft = false;
     bool shown = false;
     try {
-        going.eachMonitor = option->eachMonitor != 0 && ReadMonitorLayout(&going.layout) >= 2;
+        // As the change run decides: one picture across the monitors is the
+        // primary's picture, as one picture for the desktop is.
+        const bool several =
+            (option->span != 0 || option->eachMonitor != 0) && ReadMonitorLayout(&going.layout) >= 2;
+        going.span = several && option->span != 0;
+        going.eachMonitor = several && option->span == 0;
         if (going.eachMonitor) {
             going.places = going.layout.places;
+        } else if (going.span) {
+            going.places.push_back(going.layout.places.front());
         } else {
             LONG width = 0;
             LONG height = 0;

@@ -5,8 +5,9 @@
 
 // Sets again the newest entry of the history (see PictureHistory.h) before
 // the last one that would change what a monitor shows: a monitor gets its
-// picture of that entry (where the desktop shows one picture, the entry's
-// picture of the primary, else its first), prepared as a change run
+// picture of that entry (where the desktop shows one picture, also one
+// across every monitor, the entry's picture of the primary, else its
+// first), prepared as a change run
 // prepares a drawn one, unless the picture is set aside (see
 // SetAsidePictures.h), no longer a file, or what the monitor shows now;
 // monitors without one keep theirs. No round counts it as a new show. The
