@@ -40,7 +40,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     SetCurrentDirectoryA(moduleDir);
     if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
-        DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+        ShowOptionDialog();
         EndProcessIfCallsLeftRunning(0);
         return 0;
     }

@@ -13,3 +13,11 @@
 #define IDC_BITMAP_ONLY 34
 #define IDC_AT_LEAST_SIZE 35
 #define IDC_FIT 36
+#define IDC_NO_REPEAT 37
+#define IDC_EACH_MONITOR 38
+#define IDC_INTERVAL 39
+#define IDC_ON_UNLOCK 40
+#define IDC_ON_RESUME 41
+#define IDC_NEXT_KEY 42
+#define IDC_KEY_TAKEN 43
+#define IDC_AT_LOGON 44
