@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/ChangeRun.h"
+#include "companion/Companion.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
@@ -24,7 +25,7 @@ bool IsShiftDown()
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     // No system box for a drive without a disk on the walk, nor for a plug-in
     // image that fails to load: the run goes on without them.
@@ -51,6 +52,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     OptionData option = {};
     ReadOption(&option, iniPath);
+    if (option.interval > 0 && commandLine[0] == '\0') {
+        return RunCompanion(moduleDir, dataDir);
+    }
     ChangeWallpaper(&option, dataDir);
     EndProcessIfCallsLeftRunning(0);
     return 0;
