@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <new>
+#include <vector>
 
+#include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/RandomDraw.h"
@@ -37,6 +39,19 @@ const char kNoneSettable[] =
 void ShowError(const char* text)
 {
     ShowProgramMessage(nullptr, text, "ERROR", MB_ICONERROR);
+}
+
+// One picture for the whole desktop is what the primary monitor shows.
+void RememberWholeDesktop(const char* dataDir, LONG width, LONG height, const char* picture)
+{
+    try {
+        std::vector<ShownPicture> shown(1);
+        shown[0].place = RECT{0, 0, width, height};
+        lstrcpynA(shown[0].picture, picture, kPathBufferSize);
+        WriteMonitorMemory(dataDir, shown);
+    } catch (const std::bad_alloc&) {
+        // Then nothing is known of it, as after a write that failed.
+    }
 }
 
 // Draws candidates until one can be set and sets it. A candidate that a
@@ -83,6 +98,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
             continue;
         }
         SetRoundLastPicture(index);
+        RememberWholeDesktop(dataDir, width, height, chosen);
         break;
     }
     CloseRound();

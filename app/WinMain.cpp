@@ -1,8 +1,10 @@
-// Start-up: the settings dialog on the first start or with Shift held, else
-// one change of the wallpaper.
+// Start-up: the settings dialog on the first start, with Shift held or with
+// /settings, else what the command line asks, by default one change of the
+// wallpaper, or with an interval set the companion.
 #include <windows.h>
 
 #include "app/ChangeRun.h"
+#include "app/CommandLine.h"
 #include "companion/Companion.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
@@ -16,11 +18,30 @@
 
 namespace {
 
+const char kSwitchesKnown[] =
+    "使えるスイッチは次の通りです\r\n\r\n"
+    "/change\t壁紙を変更する\r\n"
+    "/settings\t設定画面を開く\r\n\r\n"
+    "次のスイッチは分かりません: ";
+
 bool IsShiftDown()
 {
     // The thread's key state knows only the key messages it has read, and a
     // fresh process has read none; the asynchronous state sees the key itself.
     return GetKeyState(VK_SHIFT) < 0 || GetAsyncKeyState(VK_SHIFT) < 0;
+}
+
+bool WantsSettings(const StartRequest& request, const char* moduleDir, char* iniPath)
+{
+    if (!FindOptionFile(moduleDir, iniPath)) {
+        return true;
+    }
+    // A start from a shortcut or a script asks for what it names, whatever
+    // keys the user holds meanwhile.
+    if (request.what != kNoSwitch) {
+        return request.what == kSettingsSwitch;
+    }
+    return IsShiftDown();
 }
 
 }  // namespace
@@ -30,6 +51,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     // No system box for a drive without a disk on the walk, nor for a plug-in
     // image that fails to load: the run goes on without them.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    StartRequest request;
+    ParseCommandLine(commandLine, &request);
+    if (request.what == kUnknownSwitch) {
+        ShowProgramMessageWithPath(nullptr, kSwitchesKnown, request.unknown, "ERROR", MB_ICONERROR);
+        return 0;
+    }
     char moduleDir[kPathBufferSize];
     if (!GetModuleDirectory(moduleDir)) {
         return 0;
@@ -40,7 +67,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         return 0;
     }
     SetCurrentDirectoryA(moduleDir);
-    if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
+    if (WantsSettings(request, moduleDir, iniPath)) {
         ShowOptionDialog();
         EndProcessIfCallsLeftRunning(0);
         return 0;
@@ -52,7 +79,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     }
     OptionData option = {};
     ReadOption(&option, iniPath);
-    if (option.interval > 0 && commandLine[0] == '\0') {
+    // A normal start with an interval stays as the companion; /change is
+    // one run, also the companion's own.
+    if (option.interval > 0 && request.what == kNoSwitch) {
         return RunCompanion(moduleDir, dataDir);
     }
     ChangeWallpaper(&option, dataDir);

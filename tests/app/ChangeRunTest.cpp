@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/MonitorMemory.h"
 #include "app/WallpaperList.h"
+#include "desktop/MonitorLayout.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "tests/plugins/FixtureFormat.h"
@@ -238,6 +240,11 @@ TEST_F(ChangeRun, APictureAPluginReadsBecomesConvertBmp)
     EXPECT_EQ(StoredWallpaper(), converted);
     EXPECT_EQ(BitmapWidth(converted), 37);
     EXPECT_FALSE(DecoderLoaded()) << "the run left its plug-in loaded";
+    // The monitor memory names the source, as the primary's, the screen's size.
+    std::vector<ShownPicture> memory;
+    ASSERT_EQ(ReadMonitorMemory((dir / "module").c_str(), &memory), 1);
+    EXPECT_TRUE(SameRect(memory[0].place, RECT{0, 0, 1024, 768}));
+    EXPECT_EQ(std::string(memory[0].picture), dir / "pictures\\photo.png");
 
     // The same with the size filter on and a picture of the desktop's size:
     // the decoder reports its size, then converts it.

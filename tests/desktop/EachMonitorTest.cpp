@@ -315,8 +315,13 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_EQ(name.compare(0, 6, "round-"), 0) << name << " written";
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt") << name << " written";
     }
+    // The memory names the one picture as the primary's.
+    const std::vector<ShownPicture> memory = tree.Memory();
+    ASSERT_EQ(memory.size(), 1u);
+    EXPECT_TRUE(SameRect(memory[0].place, kPrimary));
+    EXPECT_EQ(memory[0].picture, shown);
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
 }
 
