@@ -235,12 +235,30 @@ bool ApplyStartupShortcut(HWND dialog)
     return false;
 }
 
-// A running companion takes the saved settings, and ends with interval 0.
+// A running companion takes the saved settings (and ends with interval 0);
+// without one, an interval starts it: a normal start of the program.
 void PassOnToCompanion()
 {
     HWND companion = FindCompanion();
     if (companion != nullptr) {
         PostMessageW(companion, kCompanionReload, 0, 0);
+        return;
+    }
+    if (g_option.interval <= 0) {
+        return;
+    }
+    wchar_t commandLine[MAX_PATH + 3] = L"\"";
+    const DWORD length = GetModuleFileNameW(nullptr, commandLine + 1, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    lstrcatW(commandLine, L"\"");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
     }
 }
 

@@ -3,6 +3,7 @@
 // program's place in its folder and writes down every start, so that each
 // event shows as one line with the switch it was given.
 #include <windows.h>
+#include <commctrl.h>
 #include <wtsapi32.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "companion/CompanionLink.h"
 #include "companion/TrayMenu.h"
+#include "resources/ResourceIds.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
@@ -223,4 +225,177 @@ TEST(Companion, EveryEventStartsOneRunWithItsSwitch)
     DWORD_PTR held = 0;
     ASSERT_NE(SendMessageTimeoutW(companion.Window(), kCompanionHeldKey, 0, 0, SMTO_NORMAL, kWaitMs, &held), 0);
     EXPECT_EQ(held, 631u);
+}
+
+// Notices that come in a burst give one change: the monitors' once they
+// have settled, a wake-up's whatever it sends.
+TEST(Companion, ABurstOfNoticesGivesOneChange)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wParams[3];
+    } bursts[] = {
+        {"the monitors changed three times", WM_DISPLAYCHANGE, {32, 24, 32}},
+        {"a wake-up", WM_POWERBROADCAST, {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND, PBT_APMRESUMEAUTOMATIC}},
+    };
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.name);
+        const size_t from = companion.Children().size();
+        DWORD last = 0;
+        for (WPARAM wParam : burst.wParams) {
+            companion.Post(burst.message, wParam, MAKELPARAM(1024, 768));
+            last = GetTickCount();
+            Sleep(400);
+        }
+        ASSERT_TRUE(companion.WaitForChildren(from + 1));
+        EXPECT_GE(companion.Children()[from].tick - last, 1000u) << "the change did not wait for the burst to end";
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    }
+    // Without onResume a wake-up changes nothing.
+    WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\nonResume=0\r\nonUnlock=0\r\n");
+    companion.Post(kCompanionReload);
+    const size_t from = companion.Children().size();
+    companion.Post(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    Sleep(1600);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{});
+}
+
+// A run that crashes or still goes takes nothing from the companion: what
+// comes during a run is dropped, not queued, and the next run starts.
+TEST(Companion, ARunThatCrashesOrTakesLongLeavesTheCompanionGoing)
+{
+    Companion companion("interval=60\r\nhotkey=631\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    companion.Behave("crash");
+    size_t from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Behave("");
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    EXPECT_TRUE(IsWindow(companion.Window()));
+
+    companion.Behave("slow");
+    from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Behave("");
+    companion.Post(WM_COMMAND, kMenuNext);
+    companion.Post(WM_HOTKEY, 1);
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    companion.Post(kCompanionNext);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
+
+// A second start asks the companion for a picture and ends.
+TEST(Companion, ASecondStartAsksTheRunningOneAndEnds)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const size_t from = companion.Children().size();
+    RunningProgram second(companion.RealProgram());
+    DWORD code = 1;
+    std::vector<std::string> shown;
+    ASSERT_TRUE(second.WaitForExit(&code, 5000, &shown)) << "the second start stayed";
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    EXPECT_TRUE(IsWindow(companion.Window()));
+}
+
+// The dialog tells the companion what it saved: a new key is held at once,
+// interval 0 ends it.
+TEST(Companion, TheDialogsSaveReachesIt)
+{
+    Companion companion("interval=60\r\nhotkey=631\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const auto heldKey = [&] {
+        DWORD_PTR held = 0;
+        EXPECT_NE(SendMessageTimeoutW(companion.Window(), kCompanionHeldKey, 0, 0, SMTO_NORMAL, kWaitMs, &held), 0);
+        return held;
+    };
+    EXPECT_EQ(heldKey(), 631u);
+    const struct {
+        int interval;  // index in the interval box
+        int key;
+    } saves[] = {{3, HOTKEYF_CONTROL << 8 | VK_F7}, {0, 0}};
+    for (const auto& save : saves) {
+        RunningProgram settings(companion.RealProgram(), "/settings");
+        HWND dialog = settings.WaitForSettings();
+        ASSERT_NE(dialog, nullptr);
+        // The companion's own key is not one another program holds.
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_KEY_TAKEN)), "");
+        SendMessageA(GetDlgItem(dialog, IDC_INTERVAL), CB_SETCURSEL, save.interval, 0);
+        SendMessageA(GetDlgItem(dialog, IDC_NEXT_KEY), HKM_SETHOTKEY, save.key, 0);
+        Click(dialog, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(settings.WaitForExit(&code));
+        if (save.interval != 0) {
+            EXPECT_TRUE(WaitUntil([&] { return heldKey() == static_cast<DWORD_PTR>(save.key); }));
+        }
+    }
+    DWORD code = 1;
+    EXPECT_TRUE(companion.Run().WaitForExit(&code)) << "saving interval 0 did not end the companion";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FindCompanion(), nullptr);
+}
+
+// Saving an interval where no companion runs starts one, as a normal start
+// of the program: it changes the wallpaper and stays.
+TEST(Companion, SavingAnIntervalStartsIt)
+{
+    InstalledProgram program("firstsave");
+    {
+        RunningProgram first(program.exe);
+        HWND dialog = first.WaitForSettings();
+        ASSERT_NE(dialog, nullptr);
+        SendMessageA(GetDlgItem(dialog, IDC_INTERVAL), CB_SETCURSEL, 1, 0);
+        Click(dialog, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(first.WaitForExit(&code));
+    }
+    EXPECT_NE(ReadBytes(program.IniPath()).find("\r\ninterval=5\r\n"), std::string::npos);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; })) << "no companion started";
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE companion = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(companion, nullptr);
+    // Its first change: without a wallpaper folder, the run's message.
+    BoxScan scan{id};
+    EXPECT_TRUE(WaitUntil([&] {
+        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    }));
+    if (scan.found != nullptr) {
+        PostClick(scan.found, IDOK);
+    }
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    EXPECT_EQ(WaitForSingleObject(companion, kWaitMs), WAIT_OBJECT_0) << "終了 did not end it";
+    CloseHandle(companion);
+}
+
+// The interval: the next change is due an interval after the last one,
+// whatever asked for that.
+TEST(Companion, TheIntervalCountsFromTheLastChange)
+{
+    Companion companion("interval=1\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    // Five seconds after the first change another is asked for: the timer's
+    // comes a minute after that one, not after the first.
+    const size_t from = companion.Children().size();
+    Sleep(5000);
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    ASSERT_TRUE(companion.WaitForChildren(from + 2, 90000)) << "the interval gave no change";
+    const std::vector<ChildStart> children = companion.Children();
+    EXPECT_EQ(children[from].arguments, "/change");
+    EXPECT_EQ(children[from + 1].arguments, "/change");
+    const DWORD apart = children[from + 1].tick - children[from].tick;
+    EXPECT_GE(apart, 59000u);
+    EXPECT_LE(apart, 65000u);
 }
