@@ -59,7 +59,9 @@ void MakeTrayTip(const std::vector<std::wstring>& paths, wchar_t* tip, int size)
         text = FileNameOf(paths[0]);
     } else {
         for (size_t i = 0; i < paths.size(); ++i) {
-            text += (i > 0 ? L"\n" : L"") + std::to_wstring(i + 1) + L": " + FileNameOf(paths[i]);
+            wchar_t number[16];
+            wsprintfW(number, i > 0 ? L"\n%d: " : L"%d: ", static_cast<int>(i + 1));
+            text += number + FileNameOf(paths[i]);
         }
     }
     lstrcpynW(tip, text.c_str(), size);

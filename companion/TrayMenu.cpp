@@ -7,7 +7,9 @@ namespace {
 // A file name as a menu shows it: '&' would underline the next letter.
 std::wstring MenuText(int number, const std::wstring& path)
 {
-    std::wstring text = std::to_wstring(number) + L": ";
+    wchar_t prefix[16];
+    wsprintfW(prefix, L"%d: ", number);
+    std::wstring text = prefix;
     for (wchar_t c : FileNameOf(path)) {
         text += c;
         if (c == L'&') {
