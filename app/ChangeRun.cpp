@@ -11,6 +11,7 @@
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
+#include "app/SpanRun.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
@@ -104,10 +105,17 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     CloseRound();
 }
 
-bool SetMonitorSizes(const MonitorLayout& layout)
+// The screens the walk judges pictures by: each place, or with `span` the
+// bounding box of them all.
+bool SetMonitorSizes(const MonitorLayout& layout, bool span)
 {
     try {
-        for (const RECT& place : layout.places) {
+        if (span) {
+            const RECT& box = layout.bounds;
+            g_monitorSizes.push_back(SIZE{box.right - box.left, box.bottom - box.top});
+        }
+        for (size_t i = 0; !span && i < layout.places.size(); ++i) {
+            const RECT& place = layout.places[i];
             g_monitorSizes.push_back(SIZE{place.right - place.left, place.bottom - place.top});
         }
     } catch (const std::bad_alloc&) {
@@ -159,10 +167,15 @@ void RunChange(void* context)
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;
+    g_matchOrientation = option->orientation;
     // With several monitors each draws from the pictures of its own size, so
-    // the walk keeps a picture that suits any of them.
+    // the walk keeps a picture that suits any of them; one picture across
+    // them all must suit their bounding box. With one monitor neither applies.
     MonitorLayout layout;
-    const bool eachMonitor = option->eachMonitor != 0 && ReadMonitorLayout(&layout) >= 2 && SetMonitorSizes(layout);
+    const bool several = (option->span != 0 || option->eachMonitor != 0) && ReadMonitorLayout(&layout) >= 2;
+    const bool span = several && option->span != 0 && SetMonitorSizes(layout, true);
+    const bool eachMonitor =
+        several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
     // Candidates get full paths, so that a relative directory (taken from the
     // current directory) still names the wallpaper after the next logon.
     char walkDir[kPathBufferSize];
@@ -173,6 +186,8 @@ void RunChange(void* context)
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
+    } else if (span) {
+        ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, manager, layout));
     } else if (eachMonitor) {
         ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout));
     } else {

@@ -127,6 +127,8 @@ int ReadBack(HWND dialog)
     g_option.onResume = IsChecked(dialog, IDC_ON_RESUME);
     g_option.hotkey = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
     g_option.atLogon = IsChecked(dialog, IDC_AT_LOGON);
+    g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
+    g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
 }
 
@@ -216,6 +218,8 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
     CheckDlgButton(dialog, IDC_NO_REPEAT, g_option.noRepeat != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
