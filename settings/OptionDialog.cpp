@@ -510,8 +510,20 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 INT_PTR ShowOptionDialog()
 {
-    // The key control's class is registered only on request.
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
-    InitCommonControlsEx(&classes);
-    return DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+    // The key control's class is registered only on request. The library
+    // is loaded here, not imported: the companion, the same program, stays
+    // smaller without it.
+    HMODULE controls = LoadLibraryA("comctl32.dll");
+    typedef BOOL(WINAPI * InitControls)(const INITCOMMONCONTROLSEX*);
+    InitControls init =
+        controls != nullptr ? reinterpret_cast<InitControls>(reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx"))) : nullptr;
+    if (init != nullptr) {
+        INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+        init(&classes);
+    }
+    const INT_PTR result = DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+    if (controls != nullptr) {
+        FreeLibrary(controls);
+    }
+    return result;
 }
