@@ -31,15 +31,17 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Polls `done` every `stepMs`: finely for the timings, coarsely while the
+// others sit idle, so as not to load the machine then.
 template <typename Done>
-bool WaitFor(Done done, DWORD ms)
+bool WaitFor(Done done, DWORD ms, DWORD stepMs = 1)
 {
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > ms) {
             return false;
         }
-        Sleep(1);
+        Sleep(stepMs);
     }
     return true;
 }
@@ -228,7 +230,7 @@ int main(int argc, char** argv)
     WriteText(work + "\\ready.txt", std::to_string(companionId) + " " + std::to_string(bareId) + "\r\n");
     std::printf("idle: companion and bare-tray started; measured from outside\n");
     std::fflush(stdout);
-    if (!WaitFor([&] { return Exists(work + "\\idle-done.txt"); }, 600000)) {
+    if (!WaitFor([&] { return Exists(work + "\\idle-done.txt"); }, 600000, 250)) {
         std::fprintf(stderr, "the idle measurement did not end\n");
     }
 
@@ -246,6 +248,8 @@ int main(int argc, char** argv)
     PostMessageW(bareWindow, WM_CLOSE, 0, 0);
     WaitForSingleObject(companion, 10000);
     WaitForSingleObject(bareTray, 10000);
+    DeleteFileA(exe.c_str());
+    MoveFileA((dir + "\\Velmora-real.exe").c_str(), exe.c_str());
     CloseHandle(companion);
     CloseHandle(bareTray);
     if (!timed) {

@@ -22,6 +22,11 @@
 
 namespace {
 
+// A real change run, the companion's first, waits for the session's run
+// lock, which a run of another test may hold for up to its 30 seconds (a
+// plug-in that hangs).
+constexpr DWORD kFirstRunMs = 3 * kWaitMs;
+
 struct ChildStart {
     DWORD tick;
     std::string arguments;
@@ -61,10 +66,13 @@ public:
         EXPECT_EQ(owner, run_->Id());
         EXPECT_FALSE(IsWindowVisible(window_));
         BoxScan scan{run_->Id()};
-        EXPECT_TRUE(WaitUntil([&] {
-            EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-            return scan.found != nullptr;
-        })) << "the first change did not run";
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+                return scan.found != nullptr;
+            },
+            kFirstRunMs))
+            << "the first change did not run";
         // The program's file may be renamed while it runs, as an update would.
         real_ = program_.dir / "Velmora-real.exe";
         EXPECT_TRUE(MoveFileA(program_.exe.c_str(), real_.c_str())) << GetLastError();
@@ -367,10 +375,12 @@ TEST(Companion, SavingAnIntervalStartsIt)
     ASSERT_NE(companion, nullptr);
     // Its first change: without a wallpaper folder, the run's message.
     BoxScan scan{id};
-    EXPECT_TRUE(WaitUntil([&] {
-        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-        return scan.found != nullptr;
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+            return scan.found != nullptr;
+        },
+        kFirstRunMs));
     if (scan.found != nullptr) {
         PostClick(scan.found, IDOK);
     }
