@@ -22,11 +22,6 @@
 
 namespace {
 
-// A real change run, the companion's first, waits for the session's run
-// lock, which a run of another test may hold for up to its 30 seconds (a
-// plug-in that hangs).
-constexpr DWORD kFirstRunMs = 3 * kWaitMs;
-
 struct ChildStart {
     DWORD tick;
     std::string arguments;
@@ -70,8 +65,7 @@ public:
             [&] {
                 EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
                 return scan.found != nullptr;
-            },
-            kFirstRunMs))
+            }))
             << "the first change did not run";
         // The program's file may be renamed while it runs, as an update would.
         real_ = program_.dir / "Velmora-real.exe";
@@ -379,8 +373,7 @@ TEST(Companion, SavingAnIntervalStartsIt)
         [&] {
             EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
             return scan.found != nullptr;
-        },
-        kFirstRunMs));
+        }));
     if (scan.found != nullptr) {
         PostClick(scan.found, IDOK);
     }
