@@ -1,12 +1,14 @@
 // Start-up: the settings dialog on the first start, with Shift held or with
 // /settings, else what the command line asks: by default one change of the
-// wallpaper, or going back, or setting aside what a monitor shows.
+// wallpaper, or with an interval set the companion; going back, or setting
+// aside what a monitor shows.
 #include <windows.h>
 
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
 #include "app/PreviousRun.h"
 #include "app/SetAsideRun.h"
+#include "companion/Companion.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
@@ -71,7 +73,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     }
     SetCurrentDirectoryA(moduleDir);
     if (WantsSettings(request, moduleDir, iniPath)) {
-        DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+        ShowOptionDialog();
         EndProcessIfCallsLeftRunning(0);
         return 0;
     }
@@ -82,6 +84,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     }
     OptionData option = {};
     ReadOption(&option, iniPath);
+    // A normal start with an interval stays as the companion; /change is
+    // one run, also the companion's own.
+    if (option.interval > 0 && request.what == kNoSwitch) {
+        return RunCompanion(moduleDir, dataDir);
+    }
     if (request.what == kPreviousSwitch) {
         ShowPreviousWallpaper(&option, dataDir);
     } else if (request.what == kNeverSwitch) {

@@ -139,8 +139,8 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     ASSERT_EQ(count, std::size(kControls));
     in.Short();
     in.Short();
-    EXPECT_EQ(in.Short(), 255);
-    EXPECT_EQ(in.Short(), 238);
+    EXPECT_EQ(in.Short(), 270);
+    EXPECT_EQ(in.Short(), 358);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));
