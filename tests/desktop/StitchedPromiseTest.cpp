@@ -227,3 +227,30 @@ TEST(StitchedPromise, TheUsersOwnStyleIsBackWithOnePictureForTheWholeDesktop)
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
     EXPECT_EQ(DesktopValue("WallpaperStyle"), "10");
 }
+
+// Pictures whose headers state sizes made to overflow (a 1-bit row of
+// 0x55555556 pixels, as a file and from a plug-in) are passed over on every
+// monitor, with fit 0 (rows copied) and 2 (scaled): the run ends normally,
+// each monitor with one of the others.
+TEST(StitchedPromise, CraftedSizesArePassedOverOnEveryMonitor)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    CopyPlugin("tdat", tree.plugins, "tdat.spi");
+    const std::vector<std::string> good = {tree.Marked("wide.bmp", kPrimary, kWide),
+                                           tree.Marked("tall.bmp", kPortrait, kTall),
+                                           tree.Marked("above.bmp", kAbove, kAboveFill)};
+    WriteSparseBitmap(tree.pictures + "\\crafted.bmp", 0x55555556, 1, 1);
+    WriteBytes(tree.pictures + "\\crafted.tdat", CraftedFixture(0x55555556, 1, 1));
+    for (int fit : {0, 2}) {
+        SCOPED_TRACE("fit " + std::to_string(fit));
+        Reset(tree);
+        ShowWallpaper("C:\\before.bmp");
+        EXPECT_TRUE(tree.Run(tree.Options(0, 0, fit)).empty());
+        EXPECT_EQ(CurrentWallpaper(), tree.stitched);
+        for (const RECT& place : {kPrimary, kPortrait, kAbove}) {
+            const std::string shown = tree.ShownOn(place);
+            EXPECT_TRUE(shown == good[0] || shown == good[1] || shown == good[2]) << shown;
+        }
+    }
+}
