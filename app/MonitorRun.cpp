@@ -167,7 +167,7 @@ int RenderChoice(void* context, int width, int height, RowBandSink sink, void* s
 // bitmap: a place that gets no picture shows it again, in the user's style.
 struct ShownWallpaper {
     char path[kPathBufferSize];
-    CSusiePlugin* plugin;
+    CSusiePluginManager* manager;
     WallpaperStyle style;
     RECT bounds;
     COLORREF background;
@@ -185,7 +185,8 @@ int RenderShown(void* context, int, int, RowBandSink sink, void* sinkContext)
     const ShownPart* part = static_cast<const ShownPart*>(context);
     ShownWallpaper* shown = part->wallpaper;
     if (shown->state == 0) {
-        shown->state = DecodePicture(shown->path, shown->plugin, &shown->decoded) != 0 ? 1 : -1;
+        CSusiePlugin* plugin = shown->manager != nullptr ? shown->manager->FindSupported(shown->path) : nullptr;
+        shown->state = DecodePicture(shown->path, plugin, &shown->decoded) != 0 ? 1 : -1;
     }
     return shown->state > 0 ? RenderInStyle(shown->decoded.dib, part->place, shown->bounds, shown->style,
                                             shown->background, sink, sinkContext)
@@ -205,28 +206,27 @@ StitchedResult ShowStitched(std::vector<MonitorChoice>* choices, const MonitorLa
     }
     // The bitmap of the last run is the program's own only while the desktop
     // shows it; else what it shows is the user's, drawn again in its style.
-    ShownWallpaper wallpaper = {};
-    ShownWallpaper* shown = &wallpaper;
-    GetCurrentWallpaper(shown->path);
-    const bool ownShown = lstrcmpiA(shown->path, target) == 0;
+    ShownWallpaper shown = {};
+    GetCurrentWallpaper(shown.path);
+    const bool ownShown = lstrcmpiA(shown.path, target) == 0;
+    const bool drawShown = !ownShown && shown.path[0] != '\0';
     StyleValues style;
     ReadStyleValues(&style);
-    shown->style = StyleOf(style);
-    shown->plugin = manager != nullptr && shown->path[0] != '\0' ? manager->FindSupported(shown->path) : nullptr;
-    shown->bounds = layout.bounds;
-    shown->background = GetSysColor(COLOR_DESKTOP);
+    shown.style = StyleOf(style);
+    shown.manager = manager;
+    shown.bounds = layout.bounds;
+    shown.background = GetSysColor(COLOR_DESKTOP);
     std::vector<ShownPart> shownParts(choices->size());
     std::vector<StitchedPart> parts;
     for (size_t i = 0; i < choices->size(); ++i) {
         MonitorChoice& choice = (*choices)[i];
-        shownParts[i] = ShownPart{shown, choice.place};
-        const bool drawShown = !ownShown && shown->path[0] != '\0';
+        shownParts[i] = ShownPart{&shown, choice.place};
         parts.push_back(StitchedPart{choice.place, choice.chosen ? RenderChoice : nullptr, &choice,
                                      drawShown ? RenderShown : nullptr, &shownParts[i], false});
     }
     const int written = WriteStitchedWallpaper(target, layout.bounds, parts.data(), static_cast<int>(parts.size()),
-                                               shown->background, ownShown);
-    ReleasePicture(&shown->decoded);
+                                               shown.background, ownShown);
+    ReleasePicture(&shown.decoded);
     for (size_t i = 0; i < parts.size(); ++i) {
         (*choices)[i].chosen = parts[i].drawn;
     }

@@ -130,11 +130,14 @@ bool ReadKeptStyle(const char* keptPath, StyleValues* values)
             char* at = line + nameLength + 1;
             values->type[i] = std::strtoul(at, &at, 10);
             DWORD size = 0;
-            unsigned int byte = 0;
-            int used = 0;
-            while (size < sizeof values->data[i] && std::sscanf(at, " %2x%n", &byte, &used) == 1) {
+            while (size < sizeof values->data[i] && *at == ' ') {
+                char* end = at + 1;
+                const unsigned long byte = std::strtoul(at + 1, &end, 16);
+                if (end != at + 3 || byte > 0xFF) {
+                    break;
+                }
                 values->data[i][size++] = static_cast<BYTE>(byte);
-                at += used;
+                at = end;
             }
             values->size[i] = size;
             values->present[i] = true;
@@ -245,15 +248,15 @@ int RenderInStyle(const DibView& picture, const RECT& place, const RECT& bounds,
 
 int KeepUserStyle(const char* keptPath)
 {
-    if (keptPath == nullptr) {
-        return 0;
-    }
-    if (GetFileAttributesA(keptPath) != INVALID_FILE_ATTRIBUTES) {
-        return 1;
-    }
     StyleValues values;
-    if (!ReadStyleValues(&values)) {
+    if (keptPath == nullptr || !ReadStyleValues(&values)) {
         return 0;
+    }
+    // The tile style is the program's own while the file is there; any
+    // other is one the user chose since.
+    if (GetFileAttributesA(keptPath) != INVALID_FILE_ATTRIBUTES && NumberOf(values, 0) == 1 &&
+        NumberOf(values, 1) == 0) {
+        return 1;
     }
     return ReplaceFileAtomically(keptPath, WriteKept, &values);
 }

@@ -42,8 +42,10 @@ int RenderInStyle(const DibView& picture, const RECT& place, const RECT& bounds,
                   COLORREF background, RowBandSink sink, void* context);
 
 // The user's own values, kept in the file `keptPath` while the program's
-// tile style is stored. Writes the values now there unless the file exists
-// already, so that they are kept once. Returns 1 when the file holds them.
+// tile style is stored. Writes the values now there, unless the file exists
+// already and they are the tile style (TileWallpaper 1, WallpaperStyle 0),
+// which is then the program's: so they are kept once, and anew when the
+// user chose others since. Returns 1 when the file holds them.
 int KeepUserStyle(const char* keptPath);
 
 // Makes `path` the wallpaper of the whole desktop as SetWallpaper(path, save)
