@@ -6,6 +6,7 @@
 
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
+#include "app/PluginHost.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
@@ -140,6 +141,7 @@ void RunChange(void* context)
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
+        PrepareForPlugins(request->dataDir);
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;

@@ -41,7 +41,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     SetCurrentDirectoryA(moduleDir);
     if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
         DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
-        EndProcessIfCallsLeftRunning(0);
+        EndProcessIfPluginsFailed(0);
         return 0;
     }
     char dataDir[kPathBufferSize];
@@ -52,6 +52,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     OptionData option = {};
     ReadOption(&option, iniPath);
     ChangeWallpaper(&option, dataDir);
-    EndProcessIfCallsLeftRunning(0);
+    EndProcessIfPluginsFailed(0);
     return 0;
 }

@@ -44,7 +44,7 @@ std::string ModesSeen(CSusiePlugin* plugin, const TempDir& dir, const std::strin
 std::string PassedOver()
 {
     char text[1024];
-    TakePassedOverModules(text, sizeof text);
+    TakePassedOverModules(text, sizeof text, false);
     return text;
 }
 
@@ -82,8 +82,13 @@ int WINAPI Identity(int value)
 
 GuardedCall ChainCall(int (WINAPI* entry)(int), int argument, const void* module, int followUp)
 {
-    return GuardedCall{reinterpret_cast<const void*>(entry), {static_cast<DWORD>(argument)}, 1, module, followUp,
-                       kGuardedNotCalled, 0};
+    GuardedCall call = {};
+    call.entry = reinterpret_cast<const void*>(entry);
+    call.args[0] = static_cast<DWORD>(argument);
+    call.count = 1;
+    call.module = module;
+    call.followUp = followUp;
+    return call;
 }
 
 // The entry points the test plug-in was asked for, one per line (see
@@ -118,36 +123,36 @@ __asm__(
     "    andl $1, %eax\n"
     "    ret\n");
 
-TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
+TEST(CallGuardedWords, PassesArgumentsInOrderAndCatchesAFault)
 {
     const DWORD args[] = {1, 2, 3};
     int result = -7;
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&AddThree), args, 3, &result), kGuardedReturned);
     EXPECT_EQ(result, 123);
 
     // A callee that pops the wrong number of bytes does not upset the caller.
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesItsArguments), args, 3, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&LeavesItsArguments), args, 3, &result), 1);
     EXPECT_EQ(result, 6);
 
     // A fault leaves the result alone, and the guard can be used again at once.
     for (int round = 0; round < 3; ++round) {
         result = -7;
-        EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&ReadNull), args, 1, &result), 0);
+        EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&ReadNull), args, 1, &result), kGuardedFailed);
         EXPECT_EQ(result, -7);
-        EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
+        EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
         EXPECT_EQ(result, 123);
     }
 }
 
-TEST(CallGuarded, PutsTheModesBackAfterEveryCall)
+TEST(CallGuardedWords, PutsTheModesBackAfterEveryCall)
 {
     int result = 0;
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 0);
     const std::string hostModes = HostModes();
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesModesChanged), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&LeavesModesChanged), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 7);
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(HostModes(), hostModes);
 }
