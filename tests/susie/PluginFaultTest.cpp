@@ -270,7 +270,7 @@ TEST(CSusiePluginManager, AModuleThatFaultedIsNotAskedAgainByItsSecondEntry)
 
 TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillAsked)
 {
-    // Waits out the guard's bound once.
+    // Waits out a bound shortened for the test once.
     TempDir dir("chainhang");
     CopyPlugin("error", dir.path, "a-error.spi");
     CopyPlugin("tdat", dir.path, "b-tdat.spi");
@@ -284,7 +284,9 @@ TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillA
     BYTE head[kSusieHeadSize];
     ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
     PassedOver();
+    g_pluginCallBoundMs = 3000;
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
+    g_pluginCallBoundMs = kPluginCallBoundMs;
     ExpectOnlyTheSecondFaulted(manager, dir);
     // The worker that replaced the hung one serves the next file.
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
