@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/PluginHost.h"
 #include "app/WallpaperList.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
@@ -363,7 +364,8 @@ TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)
     {
         MessageBoxWatcher watcher;
         const OptionData option = Options(dir / "pictures", dir / "plugins");
-        // The manager is the run's first allocation.
+        // Once the threads for plug-ins run, the manager is the run's first allocation.
+        PrepareForPlugins(dir.path.c_str());
         t_failNextAllocation = true;
         ChangeWallpaper(&option, dir.path.c_str());
         t_failNextAllocation = false;

@@ -12,6 +12,7 @@
 #include "app/ChangeRun.h"
 #include "app/MonitorMemory.h"
 #include "desktop/MonitorLayout.h"
+#include "susie/CrashRecord.h"
 #include "tests/app/Pictures.h"
 #include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
@@ -315,7 +316,7 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_EQ(name.compare(0, 6, "round-"), 0) << name << " written";
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == kCrashRecordName) << name << " written";
     }
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
 }

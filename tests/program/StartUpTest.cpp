@@ -248,7 +248,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
             EXPECT_EQ(info->biHeight, 48);
         }
     }
-    // Nothing but the program, its settings, the two folders, convert.bmp
-    // and the round file of the pictures' folder.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 6u);
+    // Nothing but the program, its settings, the two folders, convert.bmp,
+    // the round file of the pictures' folder and the record of plug-in calls.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 7u);
 }

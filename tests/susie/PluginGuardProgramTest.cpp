@@ -121,6 +121,11 @@ TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(shown.empty()) << shown.front();
     EXPECT_EQ(WallpaperNow(), kBefore);
+
+    // The process ended in that load: the next start passes the module over.
+    RunningProgram next(program.exe);
+    ASSERT_TRUE(EndsQuietly(next));
+    EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
 }
 
 TEST(PluginOwnException, APictureDecodedAfterThePluginCaughtItsOwnExceptionIsSet)
