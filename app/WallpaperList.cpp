@@ -9,6 +9,7 @@
 #include "util/MultibyteText.h"
 
 int g_matchSize = 0;
+int g_matchOrientation = 0;
 std::vector<SIZE> g_monitorSizes;
 
 namespace {
@@ -24,10 +25,15 @@ struct Candidate {
 
 std::vector<Candidate> g_candidates;
 
-bool SuitsAnyMonitor(SIZE picture)
+bool SuitsAnyScreen(SIZE picture)
 {
+    if (g_monitorSizes.empty()) {
+        SIZE desktop = {};
+        GetScreenSize(&desktop.cx, &desktop.cy);
+        return PictureSuitsScreen(picture, desktop, g_matchSize, g_matchOrientation) != 0;
+    }
     for (const SIZE& monitor : g_monitorSizes) {
-        if (SizeSuitsScreen(picture.cx, picture.cy, monitor.cx, monitor.cy, g_matchSize) != 0) {
+        if (PictureSuitsScreen(picture, monitor, g_matchSize, g_matchOrientation) != 0) {
             return true;
         }
     }
@@ -58,14 +64,9 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
         return 0;
     }
     SIZE size = {};
-    if (g_matchSize != 0) {
-        if (g_monitorSizes.empty()) {
-            if (MatchesDesktopSize(path, manager, g_matchSize) == 0) {
-                return 0;
-            }
-        } else if (MeasurePicture(path, manager, &size) == 0 || !SuitsAnyMonitor(size)) {
-            return 0;
-        }
+    if ((g_matchSize != 0 || g_matchOrientation != 0) &&
+        (MeasurePicture(path, manager, &size) == 0 || !SuitsAnyScreen(size))) {
+        return 0;
     }
     char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, lstrlenA(path) + 1));
     if (copy == nullptr) {
