@@ -433,6 +433,7 @@ int CallGuardedChain(GuardedCall* calls, int count)
         }
         first = worker->next;
         if (worker->stackSpent != 0) {
+            // Set aside, it waits for ever (see WorkerMain).
             g_worker = nullptr;
             CloseHandle(worker->thread);
         }
@@ -452,20 +453,6 @@ int CallGuarded(GuardedCall* call, int* result)
         *result = call->result;
     }
     return call->outcome;
-}
-
-int CallGuardedWords(const void* entry, const DWORD* args, int count, int* result)
-{
-    if (entry == nullptr || count < 0 || count > kGuardedArgumentsMax || (count > 0 && args == nullptr)) {
-        return kGuardedNotCalled;
-    }
-    GuardedCall call = {};
-    call.entry = entry;
-    for (int i = 0; i < count; ++i) {
-        call.args[i] = args[i];
-    }
-    call.count = count;
-    return CallGuarded(&call, result);
 }
 
 void StartPluginWorkers()

@@ -68,10 +68,6 @@ void SetGuardedText(GuardedCall* call, int index, const char* text);
 // with exit code 0: nothing that loads a module could return again.
 int CallGuarded(GuardedCall* call, int* result);
 
-// CallGuarded for a function of plain words: `count` (0 to
-// kGuardedArgumentsMax) 32-bit arguments `args`, args[0] the first.
-int CallGuardedWords(const void* entry, const DWORD* args, int count, int* result);
-
 // Makes a chain of calls on the worker thread in one handoff, each on its
 // own (its own bound, the floating-point modes put back after it, a failure
 // ending that call only). Every call that is no follow-up is a question,

@@ -80,6 +80,18 @@ int WINAPI Identity(int value)
     return value;
 }
 
+// CallGuarded with the plain words `args`.
+int CallGuardedWords(const void* entry, const DWORD* args, int count, int* result)
+{
+    GuardedCall call = {};
+    call.entry = entry;
+    for (int i = 0; i < count; ++i) {
+        call.args[i] = args[i];
+    }
+    call.count = count;
+    return CallGuarded(&call, result);
+}
+
 GuardedCall ChainCall(int (WINAPI* entry)(int), int argument, const void* module, int followUp)
 {
     GuardedCall call = {};
@@ -123,7 +135,7 @@ __asm__(
     "    andl $1, %eax\n"
     "    ret\n");
 
-TEST(CallGuardedWords, PassesArgumentsInOrderAndCatchesAFault)
+TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
 {
     const DWORD args[] = {1, 2, 3};
     int result = -7;
@@ -144,7 +156,7 @@ TEST(CallGuardedWords, PassesArgumentsInOrderAndCatchesAFault)
     }
 }
 
-TEST(CallGuardedWords, PutsTheModesBackAfterEveryCall)
+TEST(CallGuarded, PutsTheModesBackAfterEveryCall)
 {
     int result = 0;
     EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);

@@ -307,3 +307,37 @@ TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
     // After the third start it is tried again.
     expectDeath();
 }
+
+TEST(PluginCrash, ACallInProgressInAProcessThatStillRunsIsNoCrash)
+{
+    // One process is inside GetPicture while another starts and loads the
+    // same plug-in: it finds that call in the record, and the process alive.
+    PluginProgram run("inprogress", "");
+    const std::string module = run.Plugin("tdat-log-calls.spi");
+    CopyPlugin("tdat", run.program.dir / "spi", "tdat-log-calls.spi");
+    WriteBytes(run.Pictures("fault-picture-late.tdat"), FixturePicture(6, 5));
+    ShowWallpaper(kBefore);
+    RunningProgram first(run.program.exe);
+    HANDLE go = FixtureEvent("VelmoraFixtureLate", first.Id());
+    ASSERT_TRUE(WaitUntil([&] { return CallsOf(module).find("GetPicture") != std::string::npos; }));
+    {
+        SettingsWindow settings(run.program);
+        ASSERT_NE(settings.dialog, nullptr);
+        // The next box after the formats is the second list's, not a name.
+        for (int round = 0; round < 2; ++round) {
+            PostClick(settings.dialog, IDC_FORMATS);
+            HWND box = nullptr;
+            const BoxContents formats = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(formats.caption, kFormatsCaption);
+            EXPECT_EQ(formats.text, "bmp;tdat;");
+            Dismiss(box);
+        }
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+    SetEvent(go);
+    ASSERT_TRUE(EndsQuietly(first));
+    EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+    CloseHandle(go);
+}
