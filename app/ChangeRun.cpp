@@ -8,6 +8,7 @@
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/PictureHistory.h"
+#include "app/PluginHost.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
@@ -17,6 +18,7 @@
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/WallpaperStyle.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/AtomicFile.h"
@@ -73,6 +75,8 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     }
     char converted[kPathBufferSize];
     const bool canConvert = JoinPath(dataDir, kConvertedName, converted) != 0;
+    char keptStyle[kPathBufferSize];
+    const bool styleKept = JoinPath(dataDir, kKeptStyleFileName, keptStyle) != 0;
     LONG width = 0;
     LONG height = 0;
     GetScreenSize(&width, &height);
@@ -101,7 +105,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         const char* output = canConvert ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
                                   output, target) == 0 ||
-            SetWallpaper(target, option->save) == 0) {
+            SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;
@@ -188,6 +192,7 @@ void RunChange(void* context)
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
+        PrepareForPlugins(request->dataDir);
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;

@@ -9,13 +9,14 @@
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/PictureHistory.h"
+#include "app/PluginHost.h"
 #include "app/RunLock.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/SetAsidePictures.h"
 #include "app/SpanRun.h"
-#include "desktop/DesktopWallpaper.h"
 #include "desktop/MonitorLayout.h"
 #include "desktop/PictureFit.h"
+#include "desktop/WallpaperStyle.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/MultibyteText.h"
@@ -82,12 +83,14 @@ bool ShowOnePicture(const Going& going, const ShownPicture& change)
     if (JoinPath(going.dataDir, kConvertedName, converted) == 0) {
         converted[0] = '\0';
     }
+    char keptStyle[kPathBufferSize];
+    const bool styleKept = JoinPath(going.dataDir, kKeptStyleFileName, keptStyle) != 0;
     CSusiePlugin* plugin = going.manager != nullptr ? going.manager->FindSupported(change.picture) : nullptr;
     char target[kPathBufferSize];
     const RECT& place = change.place;
     if (PrepareMonitorPicture(change.picture, plugin, place.right - place.left, place.bottom - place.top,
                               FitModeOf(going.option->fit), GetSysColor(COLOR_DESKTOP), converted, target) == 0 ||
-        SetWallpaper(target, going.option->save) == 0) {
+        SetWallpaperInUserStyle(target, going.option->save, styleKept ? keptStyle : nullptr) == 0) {
         return false;
     }
     WriteMonitorMemory(going.dataDir, std::vector<ShownPicture>(1, change));
@@ -136,6 +139,7 @@ void RunPrevious(void* context)
     Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
     char extList[kPathBufferSize] = "bmp;";
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
+        PrepareForPlugins(request->dataDir);
         going.manager = LoadPluginTree(option->plugin, extList);
     }
     LoadSetAsidePictures(request->dataDir);

@@ -79,7 +79,7 @@ void Remember(const char* dataDir, const MonitorLayout& layout, const char* pict
 }
 
 MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                             const MonitorLayout& layout, const char* target)
+                             const MonitorLayout& layout, const char* target, const char* keptStyle)
 {
     std::vector<ShownPicture> remembered;
     ReadMonitorMemory(dataDir, &remembered);
@@ -103,7 +103,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
             continue;
         }
         // The picture does not count in the round unless it is shown.
-        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save) == 0) {
+        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save, keptStyle) == 0) {
             DropRoundPicture(index);
             return kMonitorsUnchanged;
         }
@@ -119,7 +119,8 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
                                CSusiePluginManager* manager, const MonitorLayout& layout)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
+    char keptStyle[kPathBufferSize];
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
         return kMonitorsUnchanged;
     }
     if (!OpenRound(dataDir, walkDir)) {
@@ -128,7 +129,7 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
     SeedRandom(GetTickCount());
     MonitorRunResult result = kMonitorsUnchanged;
     try {
-        result = DrawAndShow(option, dataDir, manager, layout, target);
+        result = DrawAndShow(option, dataDir, manager, layout, target, keptStyle);
     } catch (const std::bad_alloc&) {
         result = kMonitorsUnchanged;
     }
@@ -140,7 +141,8 @@ MonitorRunResult ShowSpanned(const OptionData* option, const char* dataDir, CSus
                              const MonitorLayout& layout, const char* path)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
+    char keptStyle[kPathBufferSize];
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
         return kMonitorsUnchanged;
     }
     CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(path) : nullptr;
@@ -152,7 +154,7 @@ MonitorRunResult ShowSpanned(const OptionData* option, const char* dataDir, CSus
         if (write == kSpanPictureFailed) {
             return kNoneSettableOnMonitors;
         }
-        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save) == 0) {
+        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save, keptStyle) == 0) {
             return kMonitorsUnchanged;
         }
         Remember(dataDir, layout, path, false);

@@ -74,7 +74,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     SetCurrentDirectoryA(moduleDir);
     if (WantsSettings(request, moduleDir, iniPath)) {
         ShowOptionDialog();
-        EndProcessIfCallsLeftRunning(0);
+        EndProcessIfPluginsFailed(0);
         return 0;
     }
     char dataDir[kPathBufferSize];
@@ -96,6 +96,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     } else {
         ChangeWallpaper(&option, dataDir);
     }
-    EndProcessIfCallsLeftRunning(0);
+    EndProcessIfPluginsFailed(0);
     return 0;
 }

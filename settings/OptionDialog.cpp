@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/ChangeRun.h"
+#include "app/PluginHost.h"
 #include "app/RunLock.h"
 #include "app/SetAsidePictures.h"
 #include "companion/CompanionLink.h"
@@ -15,6 +16,7 @@
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
+#include "susie/CrashRecord.h"
 #include "susie/FaultedModules.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
@@ -39,6 +41,10 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kPassedOver[] =
     "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
     "(このプログラムを終了するまで使用しません)\r\n\r\n";
+const char kPassedOverEarlier[] =
+    "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n"
+    "(プラグインを読み込む3回の起動の間は使用しません)\r\n\r\n";
+static_assert(kCrashPassOverStarts == 3, "the message names the number of starts");
 const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
 const char kSetAsideUnreadable[] = "今後使わない壁紙: 一覧(never.txt)を読み込めません";
 const char kClearQuestion[] = "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?";
@@ -72,6 +78,7 @@ const int kKeyTrialId = 1;
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
 bool g_busy;  // a change run started here waits or runs: the wait cursor
+bool g_ended;  // the dialog was closed: a change still waiting for its turn is off
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -351,21 +358,25 @@ void Save(HWND dialog)
 }
 
 // Names the plug-ins that the last command passed over, as they faulted or
-// hung then or before; a change run started normally never says it.
+// hung then or before, or an earlier start died in them, each once in the
+// dialog's life; a change run started normally never says it.
 void ShowPassedOver(HWND dialog)
 {
     char modules[1024];
-    if (TakePassedOverModules(modules, sizeof modules) == 0) {
-        return;
-    }
     // The module paths are in the ANSI code page, the text in the program's.
-    ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    if (TakePassedOverModules(modules, sizeof modules, false) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    }
+    if (TakePassedOverModules(modules, sizeof modules, true) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOverEarlier, modules, kErrorCaption, MB_ICONERROR);
+    }
 }
 
 // Waits, as the run itself would, for a change run of another process to end,
 // but with the dialog drawn and answering meanwhile. Returns the run lock
 // held (the run then takes it again, as it is reentrant), or null when the
-// wait ran out; the caller releases and closes it.
+// wait ran out or the dialog was closed meanwhile (Escape, the close box),
+// which calls the change off; the caller releases and closes it.
 HANDLE WaitForRunLock(HWND dialog)
 {
     HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
@@ -392,6 +403,10 @@ HANDLE WaitForRunLock(HWND dialog)
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
+            if (g_ended) {
+                CloseHandle(lock);
+                return nullptr;
+            }
         }
     }
     CloseHandle(lock);
@@ -412,7 +427,9 @@ void ChangeWhenFree(HWND dialog, const char* dataDir)
     }
     g_busy = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    ShowPassedOver(dialog);
+    if (!g_ended) {
+        ShowPassedOver(dialog);
+    }
 }
 
 void ChangeNow(HWND dialog)
@@ -442,6 +459,10 @@ void ShowFormats(HWND dialog)
         return;
     }
     if (g_option.plugin[0] != '\0') {
+        char moduleDir[kPathBufferSize];
+        char dataDir[kPathBufferSize];
+        const bool found = GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
+        PrepareForPlugins(found ? dataDir : nullptr);
         delete LoadPluginTree(g_option.plugin, formats);
     }
     ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);
@@ -546,9 +567,11 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_CLOSE:
+        g_ended = true;
         EndDialog(dialog, 1);
         return TRUE;
     case WM_INITDIALOG:
+        g_ended = false;
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:

@@ -14,6 +14,7 @@
 #include "app/PreviousRun.h"
 #include "app/SetAsideRun.h"
 #include "desktop/MonitorLayout.h"
+#include "susie/CrashRecord.h"
 #include "tests/app/Pictures.h"
 #include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
@@ -275,7 +276,8 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == "history.txt")
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == "history.txt" ||
+                    name == kCrashRecordName)
             << name << " written";
     }
     // The memory names the one picture as the primary's.

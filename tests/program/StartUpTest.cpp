@@ -341,7 +341,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
         }
     }
     // Nothing but the program, its settings, the two folders, convert.bmp,
-    // the round file of the pictures' folder, what the monitor shows and
-    // the history.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 8u);
+    // the round file of the pictures' folder, what the monitor shows, the
+    // history and the record of plug-in calls.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 9u);
 }
