@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/SetAsidePictures.h"
 #include "app/WallpaperList.h"
 #include "bench/BaselineWalk.h"
 #include "bench/HeapUsage.h"
@@ -181,6 +182,42 @@ ListCost MeasureCandidateList(const std::string& tree, const std::string& plugin
     return cost;
 }
 
+// A data folder whose never.txt sets aside every tenth candidate of the walk,
+// `count` in all, in the code page as the walk spells them (the tree has
+// Japanese names): what each walked file costs when the user keeps such a
+// list.
+bool PrepareSetAsideFolder(const std::string& tree, const std::string& pluginDir, const std::string& dataDir,
+                           int count)
+{
+    CreateDirectoryA(dataDir.c_str(), nullptr);
+    CSusiePluginManager manager;
+    EnumFiles(pluginDir.c_str(), "spi", kTreeDepth, AddPlugin, &manager);
+    char extList[kPathBufferSize] = {};
+    MakeExtensionList(extList, &manager);
+    g_matchSize = 0;
+    EnumFiles(tree.c_str(), extList, kTreeDepth, AddWallpaper, &manager);
+    std::string text;
+    int listed = 0;
+    for (int i = 0; i < GetWallpaperCount() && listed < count; i += 10, ++listed) {
+        text += GetWallpaperAt(i);
+        text += "\r\n";
+    }
+    ClearWallpaperList();
+    const std::string path = dataDir + "\\never.txt";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    // Every line must name a picture the list then holds.
+    const bool read = ok && LoadSetAsidePictures(dataDir.c_str()) == count;
+    ForgetSetAsidePictures();
+    return read && listed == count;
+}
+
 OptionData Options(const std::string& tree, const std::string& pluginDir, int size)
 {
     OptionData option = {};
@@ -245,7 +282,10 @@ int main(int argc, char** argv)
     OptionData rounds = filterOff;
     rounds.noRepeat = 1;
     RoundStates states = {};
-    if (!PrepareRoundStates(&rounds, moduleDir, &states)) {
+    const int setAside = files / 50;
+    const std::string asideDir = work + "\\setaside-" + std::to_string(files);
+    if (!PrepareRoundStates(&rounds, moduleDir, &states) ||
+        !PrepareSetAsideFolder(tree, pluginDir, asideDir, setAside)) {
         std::printf("bench: not ready, nothing measured\n");
         return 1;
     }
@@ -265,8 +305,10 @@ int main(int argc, char** argv)
         {"change run, filter on, 3 plug-ins", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, early, false, {}, 0},
         {"change run, filter off, rounds early", [&] { ChangeWallpaper(&rounds, moduleDir); }, early, true, {}, 0},
         {"change run, filter off, rounds late", [&] { ChangeWallpaper(&rounds, moduleDir); }, late, true, {}, 0},
+        {"change run, filter off, 2 % set aside", [&] { ChangeWallpaper(&filterOff, asideDir.c_str()); }, none, true,
+         {}, 0},
     };
-    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate };
+    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate, kAside };
     const auto timed = [&](const Figure& figure) { return !roundsOnly || figure.roundsMode; };
 
     // One untimed round warms the file system's caches and loads the
@@ -342,6 +384,8 @@ int main(int argc, char** argv)
     PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], 1.3);
     PrintGoal("filter off, rounds early, against the bare walk", perThousand[kEarly] / perThousand[kWalk], 1.3);
     PrintGoal("filter off, rounds late, against the bare walk", perThousand[kLate] / perThousand[kWalk], 1.3);
+    std::printf("  %-50s %5.2fx  (%d pictures in never.txt)\n", "2 % set aside against filter off",
+                perThousand[kAside] / perThousand[kOff], setAside);
     if (roundsOnly) {
         return 0;
     }
