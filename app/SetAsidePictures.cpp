@@ -26,6 +26,64 @@ struct ListText {
 };
 
 std::unordered_set<std::wstring> g_setAside;
+// The hashes of g_setAside's keys: most candidates of a walk are told apart
+// by them without a string made for each.
+std::unordered_set<unsigned long long> g_setAsideHashes;
+// For each key, the hash of the ASCII characters of its file name: two names
+// the ANSI code page spells that are the same but for case have the same
+// ASCII characters but for case, so a walked name whose hash is not here
+// is no picture set aside, known without converting its path.
+std::unordered_set<unsigned long long> g_nameHashes;
+
+constexpr unsigned long long kHashStart = 14695981039346656037ull;
+
+unsigned long long AddToHash(unsigned long long hash, unsigned c)
+{
+    if (c >= 'a' && c <= 'z') {
+        c = c - 'a' + 'A';
+    }
+    return (hash ^ c) * 1099511628211ull;
+}
+
+unsigned long long NameHashOf(const std::wstring& key)
+{
+    const size_t separator = key.find_last_of(L'\\');
+    unsigned long long hash = kHashStart;
+    for (size_t i = separator == std::wstring::npos ? 0 : separator + 1; i < key.size(); ++i) {
+        if (key[i] < 0x80) {
+            hash = AddToHash(hash, key[i]);
+        }
+    }
+    return hash;
+}
+
+// NameHashOf of a walked name in the ANSI code page; false when it holds a
+// '~', which a short name has: only its long name can tell.
+bool WalkedNameHash(const char* name, unsigned long long* hash)
+{
+    *hash = kHashStart;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if (c == '~') {
+                return false;
+            }
+            *hash = AddToHash(*hash, c);
+        } else if (IsDBCSLeadByte(c) && p[1] != '\0') {
+            ++p;
+        }
+    }
+    return true;
+}
+
+unsigned long long HashOf(const wchar_t* key, size_t length)
+{
+    unsigned long long hash = kHashStart;
+    for (size_t i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned short>(key[i])) * 1099511628211ull;
+    }
+    return hash;
+}
 
 bool FromCodePage(UINT codePage, const char* bytes, size_t size, std::wstring* out)
 {
@@ -147,6 +205,41 @@ std::wstring KeyOf(std::wstring path)
     return path;
 }
 
+// KeyOf for a path of the walk, into `key` (kPathBufferSize characters): its
+// length, or -1 when the path holds a '~' (it may be a short name, which only
+// the file system makes long) or does not convert.
+int QuickKeyOf(const char* path, wchar_t* key)
+{
+    int length = 0;
+    bool ascii = true;
+    for (; path[length] != '\0' && length < kPathBufferSize - 1; ++length) {
+        const unsigned char c = static_cast<unsigned char>(path[length]);
+        ascii = ascii && c < 0x80;
+        key[length] = c == '/' ? L'\\' : (c >= 'a' && c <= 'z' ? static_cast<wchar_t>(c - 'a' + 'A') : c);
+    }
+    if (path[length] != '\0') {
+        return -1;
+    }
+    if (!ascii) {
+        length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, length, key, kPathBufferSize - 1);
+        if (length <= 0) {
+            return -1;
+        }
+        for (int i = 0; i < length; ++i) {
+            if (key[i] == L'/') {
+                key[i] = L'\\';
+            }
+        }
+        CharUpperBuffW(key, static_cast<DWORD>(length));
+    }
+    for (int i = 0; i < length; ++i) {
+        if (key[i] == L'~') {
+            return -1;
+        }
+    }
+    return length;
+}
+
 // The paths of the list, as written, each by its key. May throw std::bad_alloc.
 void CollectKeys(const std::wstring& text, std::unordered_set<std::wstring>* keys)
 {
@@ -232,15 +325,19 @@ bool Encode(const ListText& list, std::string* bytes)
 
 int LoadSetAsidePictures(const char* dataDir)
 {
-    g_setAside.clear();
+    ForgetSetAsidePictures();
     ListText list;
     if (ReadList(dataDir, &list) <= 0) {
         return 0;
     }
     try {
         CollectKeys(list.text, &g_setAside);
+        for (const std::wstring& key : g_setAside) {
+            g_setAsideHashes.insert(HashOf(key.data(), key.size()));
+            g_nameHashes.insert(NameHashOf(key));
+        }
     } catch (const std::bad_alloc&) {
-        g_setAside.clear();
+        ForgetSetAsidePictures();
     }
     return static_cast<int>(g_setAside.size());
 }
@@ -248,6 +345,8 @@ int LoadSetAsidePictures(const char* dataDir)
 void ForgetSetAsidePictures()
 {
     g_setAside.clear();
+    g_setAsideHashes.clear();
+    g_nameHashes.clear();
 }
 
 bool IsSetAside(const char* path)
@@ -256,6 +355,12 @@ bool IsSetAside(const char* path)
         return false;
     }
     try {
+        wchar_t key[kPathBufferSize];
+        const int length = QuickKeyOf(path, key);
+        if (length >= 0) {
+            return g_setAsideHashes.count(HashOf(key, static_cast<size_t>(length))) != 0 &&
+                   g_setAside.count(std::wstring(key, static_cast<size_t>(length))) != 0;
+        }
         std::wstring wide;
         return FromCodePage(CP_ACP, path, lstrlenA(path), &wide) && g_setAside.count(KeyOf(wide)) != 0;
     } catch (const std::bad_alloc&) {
@@ -265,7 +370,8 @@ bool IsSetAside(const char* path)
 
 int AddWallpaperNotSetAside(const char* dir, const char* fileName, CSusiePluginManager* manager)
 {
-    if (!g_setAside.empty()) {
+    unsigned long long nameHash = 0;
+    if (!g_setAside.empty() && (!WalkedNameHash(fileName, &nameHash) || g_nameHashes.count(nameHash) != 0)) {
         char path[kPathBufferSize];
         if (JoinPath(dir, fileName, path) != 0 && IsSetAside(path)) {
             return 0;

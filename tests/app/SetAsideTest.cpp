@@ -101,8 +101,11 @@ TEST(SetAside, TheListInEachEncodingIsMatchedByLongNameAndWithoutCase)
 {
     AsideTree tree;
     ASSERT_NE(tree.Walked().size(), 0u);
+    std::wstring plain = tree.Picture(kPlain);
+    CharLowerBuffW(&plain[0], static_cast<DWORD>(plain.size()));
     const std::wstring lines = L"\"" + Upper(tree.Picture(kKorean)) + L"\"  \r\n\r\n" + tree.Picture(kSunrise) +
-                               L"\n" + tree.Picture(kKanji) + L"\t\r\n" + Upper(tree.Picture(kSunrise)) + L"\r\n";
+                               L"\n" + tree.Picture(kKanji) + L"\t\r\n" + Upper(tree.Picture(kSunrise)) + L"\r\n" +
+                               plain;
     struct Encoded {
         const char* name;
         std::string bytes;
@@ -113,12 +116,12 @@ TEST(SetAside, TheListInEachEncodingIsMatchedByLongNameAndWithoutCase)
         {"UTF-16 little-endian", Utf16Bytes(lines, true)},
         {"UTF-16 big-endian", Utf16Bytes(lines, false)},
     };
-    std::set<std::wstring> expected = {tree.Picture(kCafe), tree.Picture(kPlain)};
+    std::set<std::wstring> expected = {tree.Picture(kCafe)};
     for (const Encoded& encoded : encodings) {
         SCOPED_TRACE(encoded.name);
         WriteBytes(tree.List(), encoded.bytes);
-        EXPECT_EQ(LoadSetAsidePictures(tree.data.c_str()), 3);
-        EXPECT_EQ(CountSetAsidePictures(tree.data.c_str()), 3);
+        EXPECT_EQ(LoadSetAsidePictures(tree.data.c_str()), 4);
+        EXPECT_EQ(CountSetAsidePictures(tree.data.c_str()), 4);
         EXPECT_EQ(tree.Walked(), expected);
     }
 
