@@ -18,6 +18,7 @@
 #include "desktop/DesktopWallpaper.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
+#include "util/AtomicFile.h"
 #include "util/DirectoryWalk.h"
 #include "util/MultibyteText.h"
 #include "util/ProgramMessage.h"
@@ -152,6 +153,9 @@ void RunChange(void* context)
 {
     const RunRequest* request = static_cast<const RunRequest*>(context);
     const OptionData* option = request->option;
+    // A run cut short by a crash left its half-written files; inside the
+    // lock no other run is writing one.
+    RemoveAtomicLeftovers(request->dataDir);
     if (option->dir[0] == '\0') {
         ShowError(kNoDirectory);
         return;

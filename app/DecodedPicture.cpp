@@ -11,9 +11,23 @@ namespace {
 constexpr DWORD kFileHeaderSize = 14;
 constexpr DWORD kCoreHeaderSize = 12;
 
-// Reads the whole file into heap memory; null when it cannot, or when it is
-// too large to be a bitmap Windows shows.
-BYTE* ReadWholeFile(const char* path, SIZE_T* bytes)
+bool ReadAll(HANDLE file, BYTE* data, SIZE_T bytes)
+{
+    for (SIZE_T done = 0; done < bytes;) {
+        DWORD read = 0;
+        if (!ReadFile(file, data + done, static_cast<DWORD>(bytes - done), &read, nullptr) || read == 0) {
+            return false;
+        }
+        done += read;
+    }
+    return true;
+}
+
+// Reads a bitmap file whole into heap memory once its headers pass
+// AreShowableBitmapHeaders, so that a crafted size costs no allocation; null
+// when they do not, when it cannot be read, or when it is too large to be a
+// bitmap Windows shows.
+BYTE* ReadBitmapFile(const char* path, SIZE_T* bytes)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -21,18 +35,20 @@ BYTE* ReadWholeFile(const char* path, SIZE_T* bytes)
         return nullptr;
     }
     BYTE* data = nullptr;
+    BYTE head[kBitmapHeadersBytes] = {};
+    DWORD headBytes = 0;
     LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT32_MAX) {
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT32_MAX &&
+        ReadFile(file, head, sizeof head, &headBytes, nullptr) &&
+        AreShowableBitmapHeaders(head, static_cast<uint64_t>(size.QuadPart)) != 0) {
         *bytes = static_cast<SIZE_T>(size.QuadPart);
         data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
-        SIZE_T done = 0;
-        while (data != nullptr && done < *bytes) {
-            DWORD read = 0;
-            if (!ReadFile(file, data + done, static_cast<DWORD>(*bytes - done), &read, nullptr) || read == 0) {
-                HeapFree(GetProcessHeap(), 0, data);
-                data = nullptr;
-            }
-            done += read;
+        if (data != nullptr && (headBytes > *bytes || !ReadAll(file, data + headBytes, *bytes - headBytes))) {
+            HeapFree(GetProcessHeap(), 0, data);
+            data = nullptr;
+        }
+        if (data != nullptr) {
+            std::memcpy(data, head, headBytes);
         }
     }
     CloseHandle(file);
@@ -76,21 +92,18 @@ BYTE* InfoFromCoreHeader(const BYTE* core, SIZE_T tableBytes, SIZE_T* infoBytes)
 int DecodeBitmapFile(const char* path, DecodedPicture* out)
 {
     SIZE_T fileBytes = 0;
-    out->fileBytes = ReadWholeFile(path, &fileBytes);
+    out->fileBytes = ReadBitmapFile(path, &fileBytes);
     if (out->fileBytes == nullptr) {
         return 0;
     }
     BYTE head[kBitmapHeadersBytes] = {};
     std::memcpy(head, out->fileBytes, fileBytes < sizeof head ? fileBytes : sizeof head);
-    if (AreShowableBitmapHeaders(head, fileBytes) == 0) {
-        return 0;
-    }
     BITMAPFILEHEADER file;
     std::memcpy(&file, head, sizeof file);
     DWORD infoSize = 0;
     std::memcpy(&infoSize, head + kFileHeaderSize, sizeof infoSize);
-    // The check above makes sure that the pixels start after the headers
-    // and inside the file.
+    // The headers were checked before the file was read: the pixels start
+    // after them and inside the file.
     const SIZE_T pixelStart = file.bfOffBits;
     SIZE_T infoBytes = pixelStart - kFileHeaderSize;
     const BYTE* info = out->fileBytes + kFileHeaderSize;
