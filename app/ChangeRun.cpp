@@ -17,6 +17,7 @@
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/WallpaperStyle.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/AtomicFile.h"
@@ -73,6 +74,8 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     }
     char converted[kPathBufferSize];
     const bool canConvert = JoinPath(dataDir, kConvertedName, converted) != 0;
+    char keptStyle[kPathBufferSize];
+    const bool styleKept = JoinPath(dataDir, kKeptStyleFileName, keptStyle) != 0;
     char shown[kPathBufferSize];
     FindShownPicture(canConvert ? converted : nullptr, shown);
     const char* const avoid[] = {shown};
@@ -95,7 +98,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         const char* output = canConvert ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
                                   output, target) == 0 ||
-            SetWallpaper(target, option->save) == 0) {
+            SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;

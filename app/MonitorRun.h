@@ -12,6 +12,10 @@ class CSusiePluginManager;
 // The one bitmap of the whole desktop, in the data folder (see StitchedWallpaper.h).
 constexpr char kStitchedFileName[] = "stitched.bmp";
 
+// The user's own wallpaper style, kept while the stitched bitmap's is stored
+// (see KeepUserStyle), in the data folder.
+constexpr char kKeptStyleFileName[] = "userstyle.txt";
+
 // What a run over several monitors came to.
 enum MonitorRunResult {
     kMonitorsChanged,        // at least one monitor got a new picture

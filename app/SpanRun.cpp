@@ -73,7 +73,7 @@ void Remember(const char* dataDir, const MonitorLayout& layout, const char* pict
 }
 
 MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                             const MonitorLayout& layout, const char* target)
+                             const MonitorLayout& layout, const char* target, const char* keptStyle)
 {
     char shown[kPathBufferSize];
     FindShownPicture(target, shown);
@@ -95,7 +95,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
             continue;
         }
         // The picture does not count in the round unless it is shown.
-        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save) == 0) {
+        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save, keptStyle) == 0) {
             DropRoundPicture(index);
             return kMonitorsUnchanged;
         }
@@ -111,7 +111,8 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
                                CSusiePluginManager* manager, const MonitorLayout& layout)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
+    char keptStyle[kPathBufferSize];
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
         return kMonitorsUnchanged;
     }
     if (!OpenRound(dataDir, walkDir)) {
@@ -120,7 +121,7 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
     SeedRandom(GetTickCount());
     MonitorRunResult result = kMonitorsUnchanged;
     try {
-        result = DrawAndShow(option, dataDir, manager, layout, target);
+        result = DrawAndShow(option, dataDir, manager, layout, target, keptStyle);
     } catch (const std::bad_alloc&) {
         result = kMonitorsUnchanged;
     }

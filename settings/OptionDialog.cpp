@@ -72,6 +72,7 @@ const int kKeyTrialId = 1;
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
 bool g_busy;  // a change run started here waits or runs: the wait cursor
+bool g_ended;  // the dialog was closed: a change still waiting for its turn is off
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -319,7 +320,8 @@ void ShowPassedOver(HWND dialog)
 // Waits, as the run itself would, for a change run of another process to end,
 // but with the dialog drawn and answering meanwhile. Returns the run lock
 // held (the run then takes it again, as it is reentrant), or null when the
-// wait ran out; the caller releases and closes it.
+// wait ran out or the dialog was closed meanwhile (Escape, the close box),
+// which calls the change off; the caller releases and closes it.
 HANDLE WaitForRunLock(HWND dialog)
 {
     HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
@@ -346,6 +348,10 @@ HANDLE WaitForRunLock(HWND dialog)
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
+            if (g_ended) {
+                CloseHandle(lock);
+                return nullptr;
+            }
         }
     }
     CloseHandle(lock);
@@ -366,7 +372,9 @@ void ChangeWhenFree(HWND dialog, const char* dataDir)
     }
     g_busy = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    ShowPassedOver(dialog);
+    if (!g_ended) {
+        ShowPassedOver(dialog);
+    }
 }
 
 void ChangeNow(HWND dialog)
@@ -501,9 +509,11 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_CLOSE:
+        g_ended = true;
         EndDialog(dialog, 1);
         return TRUE;
     case WM_INITDIALOG:
+        g_ended = false;
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
