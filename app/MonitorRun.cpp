@@ -9,6 +9,7 @@
 #include "app/DecodedPicture.h"
 #include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
+#include "app/PictureHistory.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/ScreenSizeFilter.h"
@@ -43,6 +44,7 @@ struct Redraw {
     const OptionData* option;
     CSusiePluginManager* manager;
     const std::vector<ShownPicture>* before;
+    bool fromRound;   // drawn: another may be drawn; else given, and kept when it fails
     bool dropped;     // a candidate was dropped as one that cannot be set
     bool tried;       // a stitched part's source ran
     bool unwritten;   // the bitmap's rows could not be written
@@ -114,6 +116,10 @@ bool ChooseFor(MonitorChoice* choice)
 // gets another one when any is left.
 bool ChooseAgain(MonitorChoice* choice)
 {
+    if (!choice->redraw->fromRound) {
+        choice->chosen = false;
+        return false;
+    }
     DropRoundPicture(choice->index);
     choice->redraw->dropped = true;
     choice->index = -1;
@@ -282,7 +288,10 @@ bool AnyChosen(const std::vector<MonitorChoice>& choices)
     return false;
 }
 
-void Remember(const char* dataDir, const std::vector<ShownPicture>& before, const std::vector<MonitorChoice>& choices)
+// A draw is a new entry of the history; a way back rewrites the history
+// itself.
+void Remember(const char* dataDir, const std::vector<ShownPicture>& before, const std::vector<MonitorChoice>& choices,
+              bool newEntry)
 {
     std::vector<ShownPicture> after;
     for (const MonitorChoice& choice : choices) {
@@ -293,7 +302,11 @@ void Remember(const char* dataDir, const std::vector<ShownPicture>& before, cons
             after.push_back(entry);
         }
     }
-    WriteMonitorMemory(dataDir, after);
+    if (newEntry) {
+        RecordShownPictures(dataDir, after);
+    } else {
+        WriteMonitorMemory(dataDir, after);
+    }
 }
 
 // Pictures drawn but not shown do not count in the round; the first one
@@ -314,27 +327,17 @@ void SettleRound(const std::vector<MonitorChoice>& choices, bool shown)
     }
 }
 
-MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                             const MonitorLayout& layout, std::vector<MonitorChoice>* choices)
+MonitorChoice NoChoice(const RECT& place, Redraw* redraw)
 {
-    std::vector<ShownPicture> before;
-    ReadMonitorMemory(dataDir, &before);
-    Redraw redraw = {option, manager, &before, false, false, false};
-    bool anySuits = false;
-    bool anyChosen = false;
-    for (const RECT& place : layout.places) {
-        MonitorChoice choice = {place, false, -1, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
-                                &redraw};
-        anySuits = anySuits || AnySuits(place, option);
-        anyChosen = ChooseFor(&choice) || anyChosen;
-        choices->push_back(choice);
-    }
-    if (!anyChosen) {
-        if (!anySuits) {
-            return kNoPictureForAnyMonitor;
-        }
-        return redraw.dropped ? kNoneSettableOnMonitors : kOnlyPicturesShown;
-    }
+    return MonitorChoice{place, false, -1, {}, nullptr, FitModeOf(redraw->option->fit), GetSysColor(COLOR_DESKTOP),
+                         redraw};
+}
+
+// Shows the chosen pictures, the others keeping theirs, and remembers them.
+MonitorRunResult ShowChoices(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                             const MonitorLayout& layout, const std::vector<ShownPicture>& before,
+                             std::vector<MonitorChoice>* choices, bool newEntry)
+{
     // The class stores what it sets, so a change for this logon only is
     // stitched on every version.
     const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(choices, dataDir);
@@ -349,8 +352,33 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
     } else if (!AnyChosen(*choices)) {
         return kNoneSettableOnMonitors;
     }
-    Remember(dataDir, before, *choices);
+    Remember(dataDir, before, *choices, newEntry);
     return kMonitorsChanged;
+}
+
+MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                             const MonitorLayout& layout, const RECT* only, std::vector<MonitorChoice>* choices)
+{
+    std::vector<ShownPicture> before;
+    ReadMonitorMemory(dataDir, &before);
+    Redraw redraw = {option, manager, &before, true, false, false, false};
+    bool anySuits = false;
+    bool anyChosen = false;
+    for (const RECT& place : layout.places) {
+        MonitorChoice choice = NoChoice(place, &redraw);
+        if (only == nullptr || SameRect(place, *only)) {
+            anySuits = anySuits || AnySuits(place, option);
+            anyChosen = ChooseFor(&choice) || anyChosen;
+        }
+        choices->push_back(choice);
+    }
+    if (!anyChosen) {
+        if (!anySuits) {
+            return kNoPictureForAnyMonitor;
+        }
+        return redraw.dropped ? kNoneSettableOnMonitors : kOnlyPicturesShown;
+    }
+    return ShowChoices(option, dataDir, manager, layout, before, choices, true);
 }
 
 }  // namespace
@@ -363,7 +391,7 @@ int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRe
 }
 
 MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
-                                   CSusiePluginManager* manager, const MonitorLayout& layout)
+                                   CSusiePluginManager* manager, const MonitorLayout& layout, const RECT* only)
 {
     if (!OpenRound(dataDir, walkDir)) {
         return kNoneSettableOnMonitors;
@@ -372,11 +400,42 @@ MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir
     std::vector<MonitorChoice> choices;
     MonitorRunResult result = kMonitorsUnchanged;
     try {
-        result = DrawAndShow(option, dataDir, manager, layout, &choices);
+        result = DrawAndShow(option, dataDir, manager, layout, only, &choices);
     } catch (const std::bad_alloc&) {
         result = kMonitorsUnchanged;
     }
     SettleRound(choices, result == kMonitorsChanged);
     CloseRound();
     return result;
+}
+
+MonitorRunResult ShowOnEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                                   const MonitorLayout& layout, const std::vector<ShownPicture>& pictures)
+{
+    try {
+        std::vector<ShownPicture> before;
+        ReadMonitorMemory(dataDir, &before);
+        Redraw redraw = {option, manager, &before, false, false, false, false};
+        std::vector<MonitorChoice> choices;
+        bool anyChosen = false;
+        for (const RECT& place : layout.places) {
+            MonitorChoice choice = NoChoice(place, &redraw);
+            const char* picture = PictureShownOn(pictures, place);
+            if (picture != nullptr) {
+                choice.plugin = manager != nullptr ? manager->FindSupported(picture) : nullptr;
+                if (choice.plugin != nullptr || IsShowableBitmap(picture) != 0) {
+                    lstrcpynA(choice.picture, picture, kPathBufferSize);
+                    choice.chosen = true;
+                    anyChosen = true;
+                }
+            }
+            choices.push_back(choice);
+        }
+        if (!anyChosen) {
+            return kNoneSettableOnMonitors;
+        }
+        return ShowChoices(option, dataDir, manager, layout, before, &choices, false);
+    } catch (const std::bad_alloc&) {
+        return kMonitorsUnchanged;
+    }
 }
