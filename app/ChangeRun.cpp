@@ -6,6 +6,7 @@
 
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
+#include "app/PictureMemory.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
@@ -70,7 +71,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
             break;
         }
         const char* chosen = GetWallpaperAt(index);
-        CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
+        CSusiePlugin* plugin = FindWallpaperReader(index, manager);
         char target[kPathBufferSize];
         // Where convert.bmp cannot be named, every write fails: only bitmaps
         // that need nothing are set.
@@ -154,7 +155,13 @@ void RunChange(void* context)
     if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
         CopyPath(option->dir, walkDir);
     }
+    // The filter learns every picture's size, which the memory keeps; a run
+    // without it opens no file and has nothing to learn.
+    if (g_matchSize != 0) {
+        OpenPictureMemory(request->dataDir, walkDir, manager);
+    }
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
+    ClosePictureMemory();
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (eachMonitor) {

@@ -5,39 +5,14 @@
 #include <initializer_list>
 
 #include "app/BitmapCheck.h"
+#include "util/WholeFile.h"
 
 namespace {
 
 constexpr DWORD kFileHeaderSize = 14;
 constexpr DWORD kCoreHeaderSize = 12;
-
-// Reads the whole file into heap memory; null when it cannot, or when it is
-// too large to be a bitmap Windows shows.
-BYTE* ReadWholeFile(const char* path, SIZE_T* bytes)
-{
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return nullptr;
-    }
-    BYTE* data = nullptr;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT32_MAX) {
-        *bytes = static_cast<SIZE_T>(size.QuadPart);
-        data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
-        SIZE_T done = 0;
-        while (data != nullptr && done < *bytes) {
-            DWORD read = 0;
-            if (!ReadFile(file, data + done, static_cast<DWORD>(*bytes - done), &read, nullptr) || read == 0) {
-                HeapFree(GetProcessHeap(), 0, data);
-                data = nullptr;
-            }
-            done += read;
-        }
-    }
-    CloseHandle(file);
-    return data;
-}
+// No bitmap Windows shows is this large.
+constexpr SIZE_T kMaxBitmapFileBytes = INT32_MAX - 1;
 
 // A BITMAPCOREHEADER and its RGBTRIPLE colours as a BITMAPINFOHEADER and
 // RGBQUADs, so that the picture reads like every other DIB.
@@ -76,7 +51,7 @@ BYTE* InfoFromCoreHeader(const BYTE* core, SIZE_T tableBytes, SIZE_T* infoBytes)
 int DecodeBitmapFile(const char* path, DecodedPicture* out)
 {
     SIZE_T fileBytes = 0;
-    out->fileBytes = ReadWholeFile(path, &fileBytes);
+    out->fileBytes = ReadWholeFile(path, kMaxBitmapFileBytes, &fileBytes);
     if (out->fileBytes == nullptr) {
         return 0;
     }

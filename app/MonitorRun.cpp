@@ -78,7 +78,7 @@ bool ChooseFor(MonitorChoice* choice, const OptionData* option, CSusiePluginMana
             return false;
         }
         const char* path = GetWallpaperAt(index);
-        CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(path) : nullptr;
+        CSusiePlugin* plugin = FindWallpaperReader(index, manager);
         if (plugin == nullptr && IsShowableBitmap(path) == 0) {
             DropRoundPicture(index);
             *dropped = true;

@@ -5,7 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "app/PictureMemory.h"
 #include "app/ScreenSizeFilter.h"
+#include "susie/SusiePluginManager.h"
 #include "util/MultibyteText.h"
 
 int g_matchSize = 0;
@@ -20,6 +22,7 @@ struct Candidate {
     char* path;  // from the process heap, owned by the list
     SIZE size;   // the picture's size when the walk learnt it
     FileStamp stamp;
+    CSusiePlugin* reader;  // the plug-in the walk found reading it, if any
 };
 
 std::vector<Candidate> g_candidates;
@@ -34,13 +37,24 @@ bool SuitsAnyMonitor(SIZE picture)
     return false;
 }
 
-int AddEntry(char* path, SIZE size, const FileStamp& stamp)
+bool SuitsScreen(SIZE picture)
+{
+    if (!g_monitorSizes.empty()) {
+        return SuitsAnyMonitor(picture);
+    }
+    LONG width = 0;
+    LONG height = 0;
+    GetScreenSize(&width, &height);
+    return SizeSuitsScreen(picture.cx, picture.cy, width, height, g_matchSize) != 0;
+}
+
+int AddEntry(char* path, SIZE size, const FileStamp& stamp, CSusiePlugin* reader)
 {
     if (path == nullptr) {
         return 0;
     }
     try {
-        g_candidates.push_back(Candidate{path, size, stamp});
+        g_candidates.push_back(Candidate{path, size, stamp, reader});
     } catch (const std::bad_alloc&) {
         HeapFree(GetProcessHeap(), 0, path);
         return 0;
@@ -57,15 +71,10 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
     if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    SIZE size = {};
-    if (g_matchSize != 0) {
-        if (g_monitorSizes.empty()) {
-            if (MatchesDesktopSize(path, manager, g_matchSize) == 0) {
-                return 0;
-            }
-        } else if (MeasurePicture(path, manager, &size) == 0 || !SuitsAnyMonitor(size)) {
-            return 0;
-        }
+    PictureAnswer answer = {false, nullptr, false, SIZE{}};
+    if (g_matchSize != 0 &&
+        (LearnWalkedPicture(path, manager, &answer) == 0 || !answer.measured || !SuitsScreen(answer.size))) {
+        return 0;
     }
     char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, lstrlenA(path) + 1));
     if (copy == nullptr) {
@@ -74,7 +83,7 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
     lstrcpyA(copy, path);
     FileStamp stamp = {kNoStamp, 0};
     GetWalkedFileStamp(&stamp);
-    return AddEntry(copy, size, stamp);
+    return AddEntry(copy, answer.size, stamp, answer.plugin);
 }
 
 int GetWallpaperCount()
@@ -111,9 +120,23 @@ int GetWallpaperStampAt(int index, FileStamp* stamp)
     return 1;
 }
 
+CSusiePlugin* FindWallpaperReader(int index, CSusiePluginManager* manager)
+{
+    const char* path = GetWallpaperAt(index);
+    if (path == nullptr || manager == nullptr) {
+        return nullptr;
+    }
+    CSusiePlugin* known = g_candidates[static_cast<size_t>(index)].reader;
+    // One that faulted since is asked no more; the others may read it still.
+    if (known != nullptr && known->faulted == 0) {
+        return known;
+    }
+    return manager->FindSupported(path);
+}
+
 int AddWallpaperPath(char* path)
 {
-    return AddEntry(path, SIZE{}, FileStamp{kNoStamp, 0});
+    return AddEntry(path, SIZE{}, FileStamp{kNoStamp, 0}, nullptr);
 }
 
 void ClearWallpaperList()

@@ -315,7 +315,7 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_EQ(name.compare(0, 6, "round-"), 0) << name << " written";
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name.compare(0, 9, "pictures-") == 0) << name << " written";
     }
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
 }
