@@ -1,0 +1,245 @@
+// The picture memory in real change runs over real trees: which files a run
+// opens and which ones it shows to a plug-in, counted at the system's file
+// open and in the plug-in's own log of calls.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/ChangeRun.h"
+#include "app/PictureMemory.h"
+#include "app/RoundMemory.h"
+#include "app/WallpaperList.h"
+#include "bench/OpenCounter.h"
+#include "susie/PluginTree.h"
+#include "susie/SusiePluginManager.h"
+#include "tests/app/Pictures.h"
+#include "tests/plugins/FixtureFormat.h"
+#include "tests/support/MessageBoxWatcher.h"
+#include "tests/support/TestFiles.h"
+#include "tests/susie/BuiltPlugins.h"
+#include "tests/util/WideFiles.h"
+
+namespace {
+
+// A TDAT picture's header alone: the plug-in learns its size from it.
+std::string Tdat(int width, int height)
+{
+    return FixturePicture(width, height).substr(0, sizeof(FixtureHeader));
+}
+
+std::wstring Lower(std::wstring text)
+{
+    CharLowerBuffW(&text[0], static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// A bitmap the desktop can show, pixels included.
+std::string Showable(LONG width, LONG height)
+{
+    return BitmapHeaders(width, height, 54, static_cast<size_t>((width * 3 + 3) & ~3) * static_cast<size_t>(height));
+}
+
+// What one run did to the files of the tree.
+struct RunRecord {
+    std::set<std::string> opened;  // paths under the tree, as in the tree
+    std::vector<std::string> asked;  // "Entry\tpath", every plug-in's calls
+    std::string last;                // the picture the run set
+    size_t messages = 0;
+};
+
+struct PictureMemory : ::testing::Test {
+    WallpaperKeeper keeper{CurrentWallpaper()};
+    TempDir dir{"picmem"};
+    std::string pictures = dir / "pictures";
+    std::string plugins = dir / "spi";
+    std::string data = dir / "data";
+
+    void SetUp() override
+    {
+        MakeDir(pictures);
+        MakeDir(plugins);
+        MakeDir(data);
+        ShowWallpaper("C:\\before.bmp");
+    }
+
+    // A copy of the fixture decoder that logs every call with its path.
+    std::string AddPlugin(const std::string& name)
+    {
+        CopyPlugin("tdat", plugins, name + "-tdat-log-paths.spi");
+        return plugins + "\\" + name + "-tdat-log-paths.spi";
+    }
+
+    OptionData Options(int size, const std::string& tree = "") const
+    {
+        OptionData option = {};
+        lstrcpynA(option.dir, (tree.empty() ? pictures : tree).c_str(), sizeof option.dir);
+        lstrcpynA(option.plugin, plugins.c_str(), sizeof option.plugin);
+        option.size = size;
+        option.save = 0;
+        return option;
+    }
+
+    std::string MemoryPath(const std::string& tree = "") const
+    {
+        char path[MAX_PATH + 1] = {};
+        EXPECT_EQ(MakePictureMemoryPath(data.c_str(), (tree.empty() ? pictures : tree).c_str(), path), 1);
+        return path;
+    }
+
+    std::vector<std::string> Logs() const
+    {
+        std::vector<std::string> logs;
+        for (const std::string& name : ListDirectory(plugins)) {
+            if (name.size() > 6 && name.compare(name.size() - 6, 6, ".calls") == 0) {
+                logs.push_back(plugins + "\\" + name);
+            }
+        }
+        return logs;
+    }
+
+    RunRecord Run(const OptionData& option)
+    {
+        for (const std::string& log : Logs()) {
+            DeleteFileA(log.c_str());
+        }
+        RunRecord record;
+        {
+            MessageBoxWatcher watcher;
+            EXPECT_EQ(StartCountingOpens(true), 1);
+            ChangeWallpaper(&option, data.c_str());
+            StopCountingOpens();
+            record.messages = watcher.Seen().size();
+        }
+        const std::wstring tree = Lower(Widen(option.dir)) + L"\\";
+        for (const std::wstring& name : OpenedNames()) {
+            const size_t at = Lower(name).find(tree);
+            if (at != std::wstring::npos) {
+                char ansi[MAX_PATH * 2] = {};
+                const std::wstring path = name.substr(at);
+                WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+                record.opened.insert(ansi);
+            }
+        }
+        for (const std::string& log : Logs()) {
+            const std::string text = ReadBytes(log);
+            for (size_t start = 0; start < text.size();) {
+                const size_t end = text.find('\n', start);
+                record.asked.push_back(text.substr(start, end - start));
+                start = end == std::string::npos ? text.size() : end + 1;
+            }
+        }
+        // The round file names the picture set last, the source of a converted one.
+        char round[MAX_PATH + 1] = {};
+        EXPECT_EQ(MakeRoundPath(data.c_str(), option.dir, round), 1);
+        const std::string roundText = ReadBytes(round);
+        const size_t last = roundText.find("\r\nlast\t");
+        if (last != std::string::npos) {
+            record.last = roundText.substr(last + 7, roundText.find("\r\n", last + 7) - last - 7);
+        }
+        return record;
+    }
+
+    // The tree's files a run opened or asked a plug-in about, but the
+    // picture it set: what it did not take from the memory.
+    static std::set<std::string> Learnt(const RunRecord& record)
+    {
+        std::set<std::string> learnt;
+        for (const std::string& path : record.opened) {
+            if (path != record.last) {
+                learnt.insert(path);
+            }
+        }
+        for (const std::string& call : record.asked) {
+            const std::string path = call.substr(call.find('\t') + 1);
+            if (path != record.last) {
+                learnt.insert(path);
+            }
+        }
+        return learnt;
+    }
+
+    // Pictures of every kind the memory knows: bitmaps and plug-in pictures
+    // of the desktop's size and of others, one no plug-in reads, deeper too.
+    void MakeTree()
+    {
+        MakeDir(pictures + "\\deeper");
+        WriteBytes(pictures + "\\wide.bmp", Showable(1024, 768));
+        WriteBytes(pictures + "\\small.bmp", BitmapHeaders(800, 600));
+        WriteBytes(pictures + "\\wide.tdat", Tdat(1024, 768));
+        WriteBytes(pictures + "\\large.tdat", Tdat(2048, 1536));
+        WriteBytes(pictures + "\\small.tdat", Tdat(640, 480));
+        WriteBytes(pictures + "\\noise.tdat", "not a picture");
+        WriteBytes(pictures + "\\deeper\\wide.tdat", Tdat(1024, 768));
+        WriteBytes(pictures + "\\deeper\\wide.bmp", Showable(1024, 768));
+    }
+
+    std::string P(const std::string& name) const { return pictures + "\\" + name; }
+
+    std::set<std::string> AllTdat() const
+    {
+        return {P("wide.tdat"), P("large.tdat"), P("small.tdat"), P("noise.tdat"), P("deeper\\wide.tdat")};
+    }
+};
+
+// Sets the file's write time `seconds` later than it is.
+void Touch(const std::string& path, int seconds)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME time = {};
+    GetFileTime(file, nullptr, nullptr, &time);
+    ULARGE_INTEGER value = {{time.dwLowDateTime, time.dwHighDateTime}};
+    value.QuadPart += static_cast<ULONGLONG>(seconds) * 10000000ull;
+    time.dwLowDateTime = value.LowPart;
+    time.dwHighDateTime = value.HighPart;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+    CloseHandle(file);
+}
+
+FILETIME WriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA attributes = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &attributes);
+    return attributes.ftLastWriteTime;
+}
+
+bool Contains(const std::string& bytes, const std::string& part)
+{
+    return bytes.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(PictureMemory, ASecondRunOpensAndAsksOnlyForThePictureItSets)
+{
+    MakeTree();
+    AddPlugin("b");
+    const RunRecord first = Run(Options(1));
+    EXPECT_EQ(first.messages, 0u);
+    // The first run learns every file; a bitmap is judged by its header.
+    EXPECT_EQ(Learnt(first).size() + (first.last.empty() ? 0 : 1), 8u);
+    const std::string memory = ReadBytes(MemoryPath());
+    ASSERT_FALSE(memory.empty());
+    const FILETIME written = WriteTime(MemoryPath());
+
+    for (int size : {1, 2, 1}) {
+        SCOPED_TRACE(size);
+        const RunRecord again = Run(Options(size));
+        EXPECT_EQ(again.messages, 0u);
+        EXPECT_FALSE(again.last.empty());
+        EXPECT_TRUE(Learnt(again).empty()) << *Learnt(again).begin();
+        // Only the picture set is shown to a plug-in, to be decoded; its
+        // size is not asked again.
+        for (const std::string& call : again.asked) {
+            EXPECT_NE(call.find("GetPictureInfo"), 0u) << call;
+        }
+        EXPECT_EQ(ReadBytes(MemoryPath()), memory);
+        const FILETIME now = WriteTime(MemoryPath());
+        EXPECT_EQ(CompareFileTime(&written, &now), 0);
+    }
+}
