@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,4 +243,202 @@ TEST_F(PictureMemory, ASecondRunOpensAndAsksOnlyForThePictureItSets)
         const FILETIME now = WriteTime(MemoryPath());
         EXPECT_EQ(CompareFileTime(&written, &now), 0);
     }
+}
+
+TEST_F(PictureMemory, OnlyChangedAndAddedFilesAreLearntAgainAndGoneOnesAreForgotten)
+{
+    MakeTree();
+    AddPlugin("b");
+    Run(Options(1));
+    // Rewritten with its own size: only its time tells.
+    WriteBytes(P("small.tdat"), Tdat(1024, 768));
+    Touch(P("small.tdat"), 60);
+    WriteBytes(P("small.bmp"), Showable(1024, 768));
+    WriteBytes(P("added.tdat"), Tdat(1024, 768));
+    ASSERT_TRUE(DeleteFileA(P("deeper\\wide.tdat").c_str()));
+
+    const RunRecord second = Run(Options(1));
+    std::set<std::string> expected = {P("small.tdat"), P("small.bmp"), P("added.tdat")};
+    expected.erase(second.last);
+    EXPECT_EQ(Learnt(second), expected);
+    const std::string memory = ReadBytes(MemoryPath());
+    EXPECT_TRUE(Contains(memory, "added.tdat"));
+    EXPECT_FALSE(Contains(memory, "deeper\\wide.tdat"));
+    EXPECT_TRUE(Contains(memory, "deeper\\wide.bmp"));
+    EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+}
+
+TEST_F(PictureMemory, APluginAddedRemovedOrReplacedHasItsAnswersAskedAgain)
+{
+    MakeTree();
+    // Which of two plug-ins the walk loads first.
+    AddPlugin("a");
+    AddPlugin("c");
+    std::string early;
+    std::string late;
+    {
+        char list[MAX_PATH + 1] = {};
+        CSusiePluginManager* manager = LoadPluginTree(plugins.c_str(), list);
+        ASSERT_NE(manager->GetAt(1), nullptr);
+        early = manager->GetAt(0)->path;
+        late = manager->GetAt(1)->path;
+        delete manager;
+    }
+    const std::string side = dir / "side";
+    MakeDir(side);
+    const auto remove = [&](const std::string& module) {
+        ASSERT_TRUE(MoveFileA(module.c_str(), (side + module.substr(module.rfind('\\'))).c_str()));
+    };
+    const auto restore = [&](const std::string& module) {
+        ASSERT_TRUE(MoveFileA((side + module.substr(module.rfind('\\'))).c_str(), module.c_str()));
+    };
+    const std::set<std::string> everyTdat = AllTdat();
+    std::set<std::string> readTdat = everyTdat;
+    readTdat.erase(P("noise.tdat"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // loaded in the first run
+        std::function<void()> change;
+        std::set<std::string> learnt;  // what the next run asks again
+    };
+    const Case cases[] = {
+        {"added before the reader", {late}, [&] { restore(early); }, everyTdat},
+        // Only the file no plug-in read is asked of the new one.
+        {"added after the reader", {early}, [&] { restore(late); }, {P("noise.tdat")}},
+        // The file no plug-in read was asked of the one left.
+        {"the reader removed", {early, late}, [&] { remove(early); }, readTdat},
+        {"one after the reader removed", {early, late}, [&] { remove(late); }, {}},
+        {"the reader replaced",
+         {early},
+         [&] {
+             CopyPlugin("tdat", plugins, early.substr(early.rfind('\\') + 1));
+             Touch(early, 60);
+         },
+         everyTdat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(MemoryPath().c_str());
+        for (const std::string& module : {early, late}) {
+            const bool wanted = std::find(c.before.begin(), c.before.end(), module) != c.before.end();
+            if (wanted != FileExists(module)) {
+                wanted ? restore(module) : remove(module);
+            }
+        }
+        EXPECT_EQ(Learnt(Run(Options(1))).size() + 1, 8u);
+        c.change();
+        // The order of the walk is the platform's: the case holds only
+        // while the early one still comes first.
+        char list[MAX_PATH + 1] = {};
+        CSusiePluginManager* manager = LoadPluginTree(plugins.c_str(), list);
+        const bool bothLoaded = manager->GetAt(1) != nullptr;
+        ASSERT_TRUE(!bothLoaded || manager->GetAt(0)->path == early);
+        delete manager;
+
+        const RunRecord second = Run(Options(1));
+        std::set<std::string> expected = c.learnt;
+        expected.erase(second.last);
+        EXPECT_EQ(Learnt(second), expected);
+        EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+    }
+}
+
+TEST_F(PictureMemory, ADamagedOrForeignMemoryIsLearntAgainWithoutAWord)
+{
+    MakeTree();
+    AddPlugin("b");
+    const std::string other = dir / "other";
+    MakeDir(other);
+    WriteBytes(other + "\\o.tdat", Tdat(1024, 768));
+    Run(Options(1, other));
+    const std::string foreign = ReadBytes(MemoryPath(other));
+    ASSERT_FALSE(foreign.empty());
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& whole)> damage;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& path, const std::string&) { DeleteFileA(path.c_str()); }},
+        {"empty", [](const std::string& path, const std::string&) { WriteBytes(path, ""); }},
+        {"not a memory", [](const std::string& path, const std::string&) { WriteBytes(path, "round 1\r\nend\r\n"); }},
+        {"cut short", [](const std::string& path, const std::string& whole) { WriteBytes(path, whole.substr(0, whole.size() / 2)); }},
+        {"one byte changed",
+         [](const std::string& path, std::string whole) {
+             whole[whole.size() / 2] ^= 0x01;
+             WriteBytes(path, whole);
+         }},
+        {"another folder's", [&](const std::string& path, const std::string&) { WriteBytes(path, foreign); }},
+        {"larger than 64 MiB",
+         [](const std::string& path, const std::string& whole) {
+             WriteBytes(path, whole);
+             HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(file, INVALID_HANDLE_VALUE);
+             LARGE_INTEGER end;
+             end.QuadPart = (64ll << 20) + 1;
+             EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+             CloseHandle(file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(MemoryPath().c_str());
+        Run(Options(1));
+        const std::string whole = ReadBytes(MemoryPath());
+        ASSERT_FALSE(whole.empty());
+        c.damage(MemoryPath(), whole);
+        const RunRecord again = Run(Options(1));
+        EXPECT_EQ(again.messages, 0u);
+        EXPECT_EQ(Learnt(again).size() + 1, 8u);
+        // Rebuilt: the next run asks nothing.
+        EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+    }
+}
+
+TEST_F(PictureMemory, TwoFoldersUsedInTurnKeepTheirOwnMemories)
+{
+    MakeTree();
+    AddPlugin("b");
+    const std::string other = dir / "other";
+    MakeDir(other);
+    WriteBytes(other + "\\o.tdat", Tdat(1024, 768));
+    WriteBytes(other + "\\p.tdat", Tdat(1024, 768));
+    Run(Options(1));
+    Run(Options(1, other));
+    EXPECT_NE(MemoryPath(), MemoryPath(other));
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_TRUE(Learnt(Run(Options(1))).empty()) << turn;
+        EXPECT_TRUE(Learnt(Run(Options(1, other))).empty()) << turn;
+    }
+}
+
+TEST_F(PictureMemory, NamesOutsideTheCodePageAreKnownByTheirShortNamesWhileTheyLast)
+{
+    AddPlugin("b");
+    // A short name keeps three letters of the extension: "bmp" is listed,
+    // and the plug-in reads its own pictures by their head under any name.
+    const std::wstring wide = Widen(pictures);
+    WriteBytesW(wide + L"\\\xD55C\xAD6D.bmp", Tdat(1024, 768));
+    WriteBytesW(wide + L"\\caf\x00E9.bmp", Showable(1024, 768));
+    WriteBytes(P("plain.tdat"), Tdat(1024, 768));
+    const std::string korean = ShortPathOf(wide + L"\\\xD55C\xAD6D.bmp");
+    ASSERT_FALSE(korean.empty()) << "the volume keeps no short names";
+    // The run names them in its folder's own spelling.
+    const auto inTree = [&](const std::string& shortPath) { return P(shortPath.substr(shortPath.rfind('\\') + 1)); };
+    const RunRecord first = Run(Options(1));
+    std::set<std::string> all = {inTree(korean), inTree(ShortPathOf(wide + L"\\caf\x00E9.bmp")), P("plain.tdat")};
+    all.erase(first.last);
+    EXPECT_EQ(Learnt(first), all);
+    EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+
+    // Renamed, it gets another short name: the old one is gone, the new
+    // one is asked about, although size and time stayed.
+    ASSERT_TRUE(MoveFileW((wide + L"\\\xD55C\xAD6D.bmp").c_str(), (wide + L"\\\xC870\xC120.bmp").c_str()));
+    const std::string renamed = ShortPathOf(wide + L"\\\xC870\xC120.bmp");
+    ASSERT_NE(renamed, korean);
+    const RunRecord second = Run(Options(1));
+    std::set<std::string> expected = {inTree(renamed)};
+    expected.erase(second.last);
+    EXPECT_EQ(Learnt(second), expected);
+    EXPECT_FALSE(Contains(ReadBytes(MemoryPath()), korean.substr(korean.rfind('\\') + 1)));
 }
