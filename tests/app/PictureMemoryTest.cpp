@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/MonitorRun.h"
 #include "app/PictureMemory.h"
+#include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "bench/OpenCounter.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
+#include "util/DirectoryWalk.h"
 #include "tests/app/Pictures.h"
 #include "tests/plugins/FixtureFormat.h"
 #include "tests/support/MessageBoxWatcher.h"
@@ -441,4 +444,103 @@ TEST_F(PictureMemory, NamesOutsideTheCodePageAreKnownByTheirShortNamesWhileTheyL
     expected.erase(second.last);
     EXPECT_EQ(Learnt(second), expected);
     EXPECT_FALSE(Contains(ReadBytes(MemoryPath()), korean.substr(korean.rfind('\\') + 1)));
+}
+
+namespace {
+
+struct Listed {
+    std::string path;
+    LONG width;
+    LONG height;
+    std::string reader;
+
+    bool operator==(const Listed& other) const
+    {
+        return path == other.path && width == other.width && height == other.height && reader == other.reader;
+    }
+};
+
+std::vector<Listed> Listing()
+{
+    std::vector<Listed> listing;
+    for (int i = 0; i < GetWallpaperCount(); ++i) {
+        const SIZE size = GetWallpaperSizeAt(i);
+        CSusiePlugin* reader = FindWallpaperReader(i, nullptr);
+        listing.push_back(Listed{GetWallpaperAt(i), size.cx, size.cy, reader != nullptr ? reader->path : ""});
+    }
+    return listing;
+}
+
+}  // namespace
+
+TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDraws)
+{
+    MakeTree();
+    WriteBytes(P("tall.tdat"), Tdat(768, 1024));
+    WriteBytes(P("tall.bmp"), Showable(768, 1024));
+    WriteBytes(P("deeper\\band.bmp"), BitmapHeaders(1280, 624));
+    WriteBytes(P("deeper\\band.tdat"), Tdat(1280, 624));
+    AddPlugin("b");
+    char list[MAX_PATH + 1] = "bmp;";
+    CSusiePluginManager* manager = LoadPluginTree(plugins.c_str(), list);
+    ASSERT_NE(manager, nullptr);
+    struct Case {
+        const char* name;
+        int size;
+        std::vector<SIZE> monitors;
+    };
+    const Case cases[] = {
+        {"the desktop, exactly", 1, {}},
+        {"the desktop, at least", 2, {}},
+        {"three monitors, exactly", 1, {{1280, 624}, {768, 1024}, {1024, 768}}},
+        {"three monitors, at least", 2, {{1280, 624}, {768, 1024}, {1024, 768}}},
+        {"two monitors no picture suits exactly", 1, {{1920, 1080}, {1024, 768}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_matchSize = c.size;
+        g_monitorSizes = c.monitors;
+        std::vector<RECT> places;
+        for (const SIZE& monitor : c.monitors.empty() ? std::vector<SIZE>{{1024, 768}} : c.monitors) {
+            places.push_back(RECT{0, 0, monitor.cx, monitor.cy});
+        }
+        // The candidates of a walk, without the memory, with it new and
+        // with it known, and what each monitor draws from them.
+        std::vector<std::vector<Listed>> listings;
+        std::vector<std::vector<std::string>> draws;
+        std::vector<long> opens;
+        DeleteFileA(MemoryPath().c_str());
+        for (int walk = 0; walk < 3; ++walk) {
+            ASSERT_EQ(StartCountingOpens(), 1);
+            if (walk > 0) {
+                ASSERT_EQ(OpenPictureMemory(data.c_str(), pictures.c_str(), manager), 1);
+            }
+            EnumFiles(pictures.c_str(), list, 5, AddWallpaper, manager);
+            ClosePictureMemory();
+            opens.push_back(StopCountingOpens());
+            listings.push_back(Listing());
+            ASSERT_EQ(OpenRound(data.c_str(), pictures.c_str()), 1);
+            SeedRandom(11);
+            std::vector<std::string> drawn;
+            for (int round = 0; round < 3; ++round) {
+                for (const RECT& place : places) {
+                    const int index = DrawForMonitor(place, c.size, 1, nullptr);
+                    drawn.push_back(index >= 0 ? GetWallpaperAt(index) : "");
+                }
+            }
+            draws.push_back(drawn);
+            CloseRound();
+            ClearWallpaperList();
+        }
+        EXPECT_EQ(listings[1], listings[0]);
+        EXPECT_EQ(listings[2], listings[0]);
+        EXPECT_EQ(draws[1], draws[0]);
+        EXPECT_EQ(draws[2], draws[0]);
+        EXPECT_GT(opens[0], 0);
+        // Only the memory file itself is opened.
+        EXPECT_EQ(opens[2], 1);
+    }
+    g_monitorSizes.clear();
+    g_matchSize = 0;
+    delete manager;
 }
