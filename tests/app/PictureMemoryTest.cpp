@@ -460,12 +460,12 @@ struct Listed {
     }
 };
 
-std::vector<Listed> Listing()
+std::vector<Listed> Listing(CSusiePluginManager* manager)
 {
     std::vector<Listed> listing;
     for (int i = 0; i < GetWallpaperCount(); ++i) {
         const SIZE size = GetWallpaperSizeAt(i);
-        CSusiePlugin* reader = FindWallpaperReader(i, nullptr);
+        CSusiePlugin* reader = FindWallpaperReader(i, manager);
         listing.push_back(Listed{GetWallpaperAt(i), size.cx, size.cy, reader != nullptr ? reader->path : ""});
     }
     return listing;
@@ -494,7 +494,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
         {"the desktop, at least", 2, {}},
         {"three monitors, exactly", 1, {{1280, 624}, {768, 1024}, {1024, 768}}},
         {"three monitors, at least", 2, {{1280, 624}, {768, 1024}, {1024, 768}}},
-        {"two monitors no picture suits exactly", 1, {{1920, 1080}, {1024, 768}}},
+        {"two monitors, one that no picture suits", 1, {{1920, 1080}, {1024, 768}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +518,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
             EnumFiles(pictures.c_str(), list, 5, AddWallpaper, manager);
             ClosePictureMemory();
             opens.push_back(StopCountingOpens());
-            listings.push_back(Listing());
+            listings.push_back(Listing(manager));
             ASSERT_EQ(OpenRound(data.c_str(), pictures.c_str()), 1);
             SeedRandom(11);
             std::vector<std::string> drawn;
@@ -532,6 +532,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
             CloseRound();
             ClearWallpaperList();
         }
+        EXPECT_FALSE(listings[0].empty());
         EXPECT_EQ(listings[1], listings[0]);
         EXPECT_EQ(listings[2], listings[0]);
         EXPECT_EQ(draws[1], draws[0]);
