@@ -158,7 +158,7 @@ void RunChange(void* context)
     // The filter learns every picture's size, which the memory keeps; a run
     // without it opens no file and has nothing to learn.
     if (g_matchSize != 0) {
-        OpenPictureMemory(request->dataDir, walkDir, manager);
+        OpenPictureMemory(request->dataDir, walkDir, extList, manager);
     }
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     ClosePictureMemory();

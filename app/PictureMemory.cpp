@@ -12,6 +12,7 @@
 #include "susie/SusiePluginManager.h"
 #include "util/AtomicFile.h"
 #include "util/DirectoryWalk.h"
+#include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
 #include "util/WholeFile.h"
 
@@ -39,6 +40,9 @@ constexpr BYTE kBitmapReader = 255;
 constexpr BYTE kNoReader = 254;
 constexpr int kMaxPlugins = 254;
 
+// Set in an entry's measured byte of the file read once the run used it.
+constexpr BYTE kReusedBit = 0x80;
+
 // learnt[] holds an entry of the file read, or with this bit an offset into
 // the entries measured in this run.
 constexpr DWORD kFreshBit = 0x80000000u;
@@ -50,6 +54,7 @@ struct MemoryState {
     char path[kPathBufferSize];
     char folderKey[kPathBufferSize];
     char walkDir[kPathBufferSize];
+    char extList[kPathBufferSize];
     int walkDirLength;
     int prefixLength;  // of a walked path, before its name in the folder
     // The file read, and where each of its entries starts in it.
@@ -145,7 +150,7 @@ EntryView ViewEntry(const BYTE* entry)
     std::memcpy(&view.width, entry + 16, 4);
     std::memcpy(&view.height, entry + 20, 4);
     view.reader = entry[24];
-    view.measured = entry[25];
+    view.measured = entry[25] & static_cast<BYTE>(~kReusedBit);
     std::memcpy(&view.nameLength, entry + 26, 2);
     view.name = reinterpret_cast<const char*>(entry + kEntryHeadBytes);
     return view;
@@ -470,6 +475,7 @@ std::vector<int> WrittenPlaces()
 bool RewriteEntry(const BYTE* entry, bool fromFile, const std::vector<int>& places, BYTE* head)
 {
     std::memcpy(head, entry, kEntryHeadBytes);
+    head[25] &= static_cast<BYTE>(~kReusedBit);
     const BYTE reader = entry[24];
     if (reader >= kNoReader) {
         return true;
@@ -555,6 +561,27 @@ SIZE_T NewFileBytes()
     return bytes + kTrailerBytes;
 }
 
+// Whether a picture the run did not meet may still be there: a walk with
+// another extension list (no plug-ins, say) does not list it.
+bool AnyUnlisted()
+{
+    const MemoryState& m = g_memory;
+    for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
+        const BYTE* entry = m.file + m.entries[i];
+        if ((entry[25] & kReusedBit) != 0) {
+            continue;
+        }
+        const EntryView view = ViewEntry(entry);
+        char name[kPathBufferSize];
+        lstrcpynA(name, view.name, view.nameLength + 1);
+        const int separator = FindLastSeparator(lstrlenA(name), name);
+        if (MatchExtension(name + separator, m.extList) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void FreeMemory()
 {
     MemoryState& m = g_memory;
@@ -574,9 +601,10 @@ void FreeMemory()
     m = MemoryState{};
 }
 
-bool StartMemory(const char* dataDir, const char* walkDir, CSusiePluginManager* manager)
+bool StartMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
 {
     MemoryState& m = g_memory;
+    CopyPath(extList, m.extList);
     if (MakePictureMemoryPath(dataDir, walkDir, m.path) == 0) {
         return false;
     }
@@ -610,13 +638,13 @@ int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out)
     return MakeFolderFilePath(dataDir, walkDir, "pictures-", ".dat", out);
 }
 
-int OpenPictureMemory(const char* dataDir, const char* walkDir, CSusiePluginManager* manager)
+int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
 {
     FreeMemory();
-    if (g_pictureMemoryOff || dataDir == nullptr || walkDir == nullptr) {
+    if (g_pictureMemoryOff || dataDir == nullptr || walkDir == nullptr || extList == nullptr) {
         return 0;
     }
-    if (!StartMemory(dataDir, walkDir, manager)) {
+    if (!StartMemory(dataDir, walkDir, extList, manager)) {
         FreeMemory();
         return 0;
     }
@@ -643,6 +671,7 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
                 m.broken = true;
             }
             ++m.reused;
+            m.file[m.entries[found] + 25] |= kReusedBit;
             *answer = AnswerOf(view);
             return 1;
         }
@@ -664,7 +693,9 @@ int ClosePictureMemory()
         for (CSusiePlugin* plugin : m.plugins) {
             faulted = faulted || plugin->faulted != 0;
         }
-        if ((m.changed || faulted || m.reused != m.entryCount) && NewFileBytes() <= kMaxMemoryBytes) {
+        // Kept as it is rather than lose what this walk could not see.
+        if ((m.changed || faulted || m.reused != m.entryCount) && !AnyUnlisted() &&
+            NewFileBytes() <= kMaxMemoryBytes) {
             char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
             if (buffer != nullptr) {
                 // Lost to a power failure, the memory is only learnt again.

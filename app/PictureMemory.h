@@ -26,13 +26,13 @@ extern bool g_pictureMemoryOff;
 int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out);
 
 // Reads the memory of `walkDir`, the top directory exactly as the walk is
-// given it, from `dataDir`, for a walk whose plug-ins are those of `manager`
-// (may be null), in its load order. A file that is missing, empty, damaged,
+// given it, from `dataDir`, for a walk with the extension list `extList`
+// whose plug-ins are those of `manager` (may be null), in its load order. A file that is missing, empty, damaged,
 // cut short, another folder's or larger than 64 MiB is an empty memory, with
 // no message. Returns 1 when the memory is open, also when empty; 0 when no
 // memory can be kept (a path too long, no memory, g_pictureMemoryOff), and
 // LearnWalkedPicture then measures every picture.
-int OpenPictureMemory(const char* dataDir, const char* walkDir, CSusiePluginManager* manager);
+int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager);
 
 // Only from the callback of the walk of the open memory's folder (see
 // GetWalkedFileStamp): the answer for the file handed over now, at `path`,
@@ -51,7 +51,9 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
 // is gone or changed, or a plug-in faulted, replaces the file atomically
 // (see AtomicFile.h) with the answers for the pictures learnt since
 // OpenPictureMemory, in walk order, and the plug-ins loaded now; an answer
-// given by a plug-in that faulted is dropped. Frees what the memory held.
+// given by a plug-in that faulted is dropped. A memory that knows a picture
+// whose name the walk's extension list does not take (a run without
+// plug-ins, say) is left as it was instead. Frees what the memory held.
 // Returns 1 when the file was written; 0 when nothing changed, no memory was
 // open or the write failed.
 int ClosePictureMemory();

@@ -271,6 +271,21 @@ TEST_F(PictureMemory, OnlyChangedAndAddedFilesAreLearntAgainAndGoneOnesAreForgot
     EXPECT_TRUE(Learnt(Run(Options(1))).empty());
 }
 
+TEST_F(PictureMemory, ARunWithoutPluginsUsesTheBitmapsAndKeepsTheRest)
+{
+    MakeTree();
+    AddPlugin("b");
+    Run(Options(1));
+    const std::string memory = ReadBytes(MemoryPath());
+    OptionData bitmaps = Options(1);
+    bitmaps.bitmapOnly = 1;
+    const RunRecord without = Run(bitmaps);
+    EXPECT_TRUE(Learnt(without).empty());
+    EXPECT_TRUE(without.asked.empty());
+    EXPECT_EQ(ReadBytes(MemoryPath()), memory);
+    EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+}
+
 TEST_F(PictureMemory, APluginAddedRemovedOrReplacedHasItsAnswersAskedAgain)
 {
     MakeTree();
@@ -513,7 +528,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
         for (int walk = 0; walk < 3; ++walk) {
             ASSERT_EQ(StartCountingOpens(), 1);
             if (walk > 0) {
-                ASSERT_EQ(OpenPictureMemory(data.c_str(), pictures.c_str(), manager), 1);
+                ASSERT_EQ(OpenPictureMemory(data.c_str(), pictures.c_str(), list, manager), 1);
             }
             EnumFiles(pictures.c_str(), list, 5, AddWallpaper, manager);
             ClosePictureMemory();
