@@ -102,6 +102,18 @@ bool SetMonitorSizes(const MonitorLayout& layout)
     return true;
 }
 
+void SetDesktopSize()
+{
+    LONG width = 0;
+    LONG height = 0;
+    GetScreenSize(&width, &height);
+    try {
+        g_monitorSizes.assign(1, SIZE{width, height});
+    } catch (const std::bad_alloc&) {
+        g_monitorSizes.clear();
+    }
+}
+
 void ReportMonitorRun(MonitorRunResult result)
 {
     switch (result) {
@@ -148,6 +160,11 @@ void RunChange(void* context)
     // the walk keeps a picture that suits any of them.
     MonitorLayout layout;
     const bool eachMonitor = option->eachMonitor != 0 && ReadMonitorLayout(&layout) >= 2 && SetMonitorSizes(layout);
+    // The desktop's size is read once: for every picture it would cost the
+    // walk more than the memory saves.
+    if (!eachMonitor) {
+        SetDesktopSize();
+    }
     // Candidates get full paths, so that a relative directory (taken from the
     // current directory) still names the wallpaper after the next logon.
     char walkDir[kPathBufferSize];

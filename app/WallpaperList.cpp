@@ -18,10 +18,11 @@ namespace {
 // No file is this large: the stamp of a path that no walk listed.
 constexpr unsigned long long kNoStamp = ~0ull;
 
+// Ordered so that no padding is needed: the list may hold every picture.
 struct Candidate {
-    char* path;  // from the process heap, owned by the list
-    SIZE size;   // the picture's size when the walk learnt it
     FileStamp stamp;
+    SIZE size;             // the picture's size when the walk learnt it
+    char* path;            // from the process heap, owned by the list
     CSusiePlugin* reader;  // the plug-in the walk found reading it, if any
 };
 
@@ -54,7 +55,7 @@ int AddEntry(char* path, SIZE size, const FileStamp& stamp, CSusiePlugin* reader
         return 0;
     }
     try {
-        g_candidates.push_back(Candidate{path, size, stamp, reader});
+        g_candidates.push_back(Candidate{stamp, size, path, reader});
     } catch (const std::bad_alloc&) {
         HeapFree(GetProcessHeap(), 0, path);
         return 0;

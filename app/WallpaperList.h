@@ -16,8 +16,10 @@ class CSusiePluginManager;
 // Set by the change run before its wallpaper walk.
 extern int g_matchSize;
 
-// The sizes of the monitors that each get a picture of their own; empty when
-// the desktop shows one picture. Set by the change run before its walk.
+// The sizes of the screens a picture may suit: of the monitors that each
+// get a picture of their own, or of the one desktop. Set by the change run
+// before its walk, which then reads no size of its own; when empty, the
+// desktop's size is read for each picture.
 extern std::vector<SIZE> g_monitorSizes;
 
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
