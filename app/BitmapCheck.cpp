@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/PictureBounds.h"
+
 namespace {
 
 constexpr WORD kBitmapMagic = 0x4D42;  // "BM"
@@ -91,7 +93,7 @@ int AreShowableBitmapHeaders(const unsigned char* head, unsigned long long fileB
         }
         colourBytes = colours * sizeof(RGBQUAD);
     }
-    if (width <= 0 || height == 0 || planes != 1 || !IsKnownBitCount(bits) ||
+    if (planes != 1 || !IsKnownBitCount(bits) || !IsWithinPictureBounds(width, height, bits) ||
         !CompressionFits(compression, bits, height)) {
         return 0;
     }
@@ -122,10 +124,8 @@ int AreShowableBitmapHeaders(const unsigned char* head, unsigned long long fileB
         // there, or fewer in the file, leave the picture empty or cut.
         return imageBytes != 0 && imageBytes <= pixelBytes ? 1 : 0;
     }
-    // At most 2^31 x 32 bits by 2^31 rows: no overflow in 64 bits.
-    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    return rowBytes * rows <= pixelBytes ? 1 : 0;
+    return static_cast<uint64_t>(StoredRowBytes(width, bits)) * rows <= pixelBytes ? 1 : 0;
 }
 
 int IsShowableBitmap(const char* path)

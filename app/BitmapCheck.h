@@ -6,7 +6,9 @@
 // (also when it cannot be opened). The file is opened once, sharing reads,
 // and only its headers and size are read. It must start with "BM", have an
 // information header of 12, 40, 52, 56, 108 or 124 bytes, a width above 0,
-// a height other than 0, one plane, 1, 4, 8, 16, 24 or 32 bits per pixel
+// a height other than 0, both within the bounds of PictureBounds.h (so a
+// crafted size is refused before anything is read or allocated for it), one
+// plane, 1, 4, 8, 16, 24 or 32 bits per pixel
 // (not 16 or 32 under the 12-byte header) and a compression that fits them
 // (BI_RGB; BI_RLE8 at 8 bits and BI_RLE4 at 4, both bottom-up; BI_BITFIELDS
 // at 16 or 32, with masks not all zero). Between the headers and bfOffBits

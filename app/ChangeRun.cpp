@@ -3,19 +3,23 @@
 #include <windows.h>
 
 #include <new>
+#include <vector>
 
+#include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/PictureMemory.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
+#include "app/SpanRun.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
+#include "util/AtomicFile.h"
 #include "util/DirectoryWalk.h"
 #include "util/MultibyteText.h"
 #include "util/ProgramMessage.h"
@@ -38,6 +42,19 @@ const char kNoneSettable[] =
 void ShowError(const char* text)
 {
     ShowProgramMessage(nullptr, text, "ERROR", MB_ICONERROR);
+}
+
+// One picture for the whole desktop is what the primary monitor shows.
+void RememberWholeDesktop(const char* dataDir, LONG width, LONG height, const char* picture)
+{
+    try {
+        std::vector<ShownPicture> shown(1);
+        shown[0].place = RECT{0, 0, width, height};
+        lstrcpynA(shown[0].picture, picture, kPathBufferSize);
+        WriteMonitorMemory(dataDir, shown);
+    } catch (const std::bad_alloc&) {
+        // Then nothing is known of it, as after a write that failed.
+    }
 }
 
 // Draws candidates until one can be set and sets it. A candidate that a
@@ -84,15 +101,23 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
             continue;
         }
         SetRoundLastPicture(index);
+        RememberWholeDesktop(dataDir, width, height, chosen);
         break;
     }
     CloseRound();
 }
 
-bool SetMonitorSizes(const MonitorLayout& layout)
+// The screens the walk judges pictures by: each place, or with `span` the
+// bounding box of them all.
+bool SetMonitorSizes(const MonitorLayout& layout, bool span)
 {
     try {
-        for (const RECT& place : layout.places) {
+        if (span) {
+            const RECT& box = layout.bounds;
+            g_monitorSizes.push_back(SIZE{box.right - box.left, box.bottom - box.top});
+        }
+        for (size_t i = 0; !span && i < layout.places.size(); ++i) {
+            const RECT& place = layout.places[i];
             g_monitorSizes.push_back(SIZE{place.right - place.left, place.bottom - place.top});
         }
     } catch (const std::bad_alloc&) {
@@ -141,6 +166,9 @@ void RunChange(void* context)
 {
     const RunRequest* request = static_cast<const RunRequest*>(context);
     const OptionData* option = request->option;
+    // A run cut short by a crash left its half-written files; inside the
+    // lock no other run is writing one.
+    RemoveAtomicLeftovers(request->dataDir);
     if (option->dir[0] == '\0') {
         ShowError(kNoDirectory);
         return;
@@ -156,13 +184,18 @@ void RunChange(void* context)
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;
+    g_matchOrientation = option->orientation;
     // With several monitors each draws from the pictures of its own size, so
-    // the walk keeps a picture that suits any of them.
+    // the walk keeps a picture that suits any of them; one picture across
+    // them all must suit their bounding box. With one monitor neither applies.
     MonitorLayout layout;
-    const bool eachMonitor = option->eachMonitor != 0 && ReadMonitorLayout(&layout) >= 2 && SetMonitorSizes(layout);
+    const bool several = (option->span != 0 || option->eachMonitor != 0) && ReadMonitorLayout(&layout) >= 2;
+    const bool span = several && option->span != 0 && SetMonitorSizes(layout, true);
+    const bool eachMonitor =
+        several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
     // The desktop's size is read once: for every picture it would cost the
     // walk more than the memory saves.
-    if (!eachMonitor) {
+    if (!span && !eachMonitor) {
         SetDesktopSize();
     }
     // Candidates get full paths, so that a relative directory (taken from the
@@ -172,15 +205,17 @@ void RunChange(void* context)
     if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
         CopyPath(option->dir, walkDir);
     }
-    // The filter learns every picture's size, which the memory keeps; a run
-    // without it opens no file and has nothing to learn.
-    if (g_matchSize != 0) {
+    // The filters learn every picture's size, which the memory keeps; a run
+    // without them opens no file and has nothing to learn.
+    if (g_matchSize != 0 || g_matchOrientation != 0) {
         OpenPictureMemory(request->dataDir, walkDir, extList, manager);
     }
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
     ClosePictureMemory();
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
+    } else if (span) {
+        ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, manager, layout));
     } else if (eachMonitor) {
         ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout));
     } else {

@@ -12,7 +12,8 @@
 // wallpaper. With several monitors and option->eachMonitor, each monitor gets
 // a picture of its own instead (see MonitorRun.h). `dataDir` is the folder
 // the run may write to (see DataFolder.h): everything the run writes goes
-// there.
+// there, and the files a crash left half written there are removed first
+// (see RemoveAtomicLeftovers).
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for

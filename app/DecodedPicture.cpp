@@ -5,14 +5,55 @@
 #include <initializer_list>
 
 #include "app/BitmapCheck.h"
-#include "util/WholeFile.h"
 
 namespace {
 
 constexpr DWORD kFileHeaderSize = 14;
 constexpr DWORD kCoreHeaderSize = 12;
-// No bitmap Windows shows is this large.
-constexpr SIZE_T kMaxBitmapFileBytes = INT32_MAX - 1;
+
+bool ReadAll(HANDLE file, BYTE* data, SIZE_T bytes)
+{
+    for (SIZE_T done = 0; done < bytes;) {
+        DWORD read = 0;
+        if (!ReadFile(file, data + done, static_cast<DWORD>(bytes - done), &read, nullptr) || read == 0) {
+            return false;
+        }
+        done += read;
+    }
+    return true;
+}
+
+// Reads a bitmap file whole into heap memory once its headers pass
+// AreShowableBitmapHeaders, so that a crafted size costs no allocation; null
+// when they do not, when it cannot be read, or when it is too large to be a
+// bitmap Windows shows.
+BYTE* ReadBitmapFile(const char* path, SIZE_T* bytes)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BYTE* data = nullptr;
+    BYTE head[kBitmapHeadersBytes] = {};
+    DWORD headBytes = 0;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < INT32_MAX &&
+        ReadFile(file, head, sizeof head, &headBytes, nullptr) &&
+        AreShowableBitmapHeaders(head, static_cast<uint64_t>(size.QuadPart)) != 0) {
+        *bytes = static_cast<SIZE_T>(size.QuadPart);
+        data = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
+        if (data != nullptr && (headBytes > *bytes || !ReadAll(file, data + headBytes, *bytes - headBytes))) {
+            HeapFree(GetProcessHeap(), 0, data);
+            data = nullptr;
+        }
+        if (data != nullptr) {
+            std::memcpy(data, head, headBytes);
+        }
+    }
+    CloseHandle(file);
+    return data;
+}
 
 // A BITMAPCOREHEADER and its RGBTRIPLE colours as a BITMAPINFOHEADER and
 // RGBQUADs, so that the picture reads like every other DIB.
@@ -51,21 +92,18 @@ BYTE* InfoFromCoreHeader(const BYTE* core, SIZE_T tableBytes, SIZE_T* infoBytes)
 int DecodeBitmapFile(const char* path, DecodedPicture* out)
 {
     SIZE_T fileBytes = 0;
-    out->fileBytes = ReadWholeFile(path, kMaxBitmapFileBytes, &fileBytes);
+    out->fileBytes = ReadBitmapFile(path, &fileBytes);
     if (out->fileBytes == nullptr) {
         return 0;
     }
     BYTE head[kBitmapHeadersBytes] = {};
     std::memcpy(head, out->fileBytes, fileBytes < sizeof head ? fileBytes : sizeof head);
-    if (AreShowableBitmapHeaders(head, fileBytes) == 0) {
-        return 0;
-    }
     BITMAPFILEHEADER file;
     std::memcpy(&file, head, sizeof file);
     DWORD infoSize = 0;
     std::memcpy(&infoSize, head + kFileHeaderSize, sizeof infoSize);
-    // The check above makes sure that the pixels start after the headers
-    // and inside the file.
+    // The headers were checked before the file was read: the pixels start
+    // after them and inside the file.
     const SIZE_T pixelStart = file.bfOffBits;
     SIZE_T infoBytes = pixelStart - kFileHeaderSize;
     const BYTE* info = out->fileBytes + kFileHeaderSize;

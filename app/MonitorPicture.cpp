@@ -37,11 +37,11 @@ bool WriteBand(void* context, int firstRow, int rows, const BYTE* pixels, int st
 bool WriteRendered(HANDLE file, void* context)
 {
     RenderedFile* out = static_cast<RenderedFile*>(context);
-    const DWORD stride = (static_cast<DWORD>(out->width) * 3 + 3) & ~3u;
+    const ULONGLONG stride = (static_cast<ULONGLONG>(out->width) * 3 + 3) & ~ULONGLONG{3};
     BITMAPFILEHEADER fileHeader = {};
     BITMAPINFOHEADER info = {};
     out->pixelStart = sizeof fileHeader + sizeof info;
-    const ULONGLONG fileBytes = out->pixelStart + static_cast<ULONGLONG>(stride) * out->height;
+    const ULONGLONG fileBytes = out->pixelStart + stride * out->height;
     if (fileBytes > 0xFFFFFFFFu) {
         return false;
     }

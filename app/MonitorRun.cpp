@@ -21,8 +21,6 @@
 
 namespace {
 
-const char kStitchedName[] = "stitched.bmp";
-
 // A place and the picture drawn for it; `chosen` false: it keeps its own.
 struct MonitorChoice {
     RECT place;
@@ -39,28 +37,29 @@ SIZE SizeOf(const RECT& rect)
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-bool Suits(int index, const RECT& place, int sizeSetting)
-{
-    const SIZE picture = GetWallpaperSizeAt(index);
-    const SIZE screen = SizeOf(place);
-    return SizeSuitsScreen(picture.cx, picture.cy, screen.cx, screen.cy, sizeSetting) != 0;
-}
-
+// What a place takes: the size filter and the orientation of the settings.
 struct Eligibility {
     RECT place;
     int sizeSetting;
+    int orientation;
 };
+
+bool Suits(int index, const Eligibility& eligibility)
+{
+    return PictureSuitsScreen(GetWallpaperSizeAt(index), SizeOf(eligibility.place), eligibility.sizeSetting,
+                              eligibility.orientation) != 0;
+}
 
 int SuitsPlace(int index, void* context)
 {
-    const Eligibility* eligibility = static_cast<const Eligibility*>(context);
-    return Suits(index, eligibility->place, eligibility->sizeSetting) ? 1 : 0;
+    return Suits(index, *static_cast<const Eligibility*>(context)) ? 1 : 0;
 }
 
-bool AnySuits(const RECT& place, int sizeSetting)
+bool AnySuits(const RECT& place, const OptionData* option)
 {
+    const Eligibility eligibility = {place, option->size, option->orientation};
     for (int i = 0; i < GetWallpaperCount(); ++i) {
-        if (Suits(i, place, sizeSetting)) {
+        if (Suits(i, eligibility)) {
             return true;
         }
     }
@@ -73,7 +72,7 @@ bool ChooseFor(MonitorChoice* choice, const OptionData* option, CSusiePluginMana
                bool* dropped)
 {
     for (;;) {
-        const int index = DrawForMonitor(choice->place, option->size, option->noRepeat, shownNow);
+        const int index = DrawForMonitor(choice->place, option->size, option->orientation, option->noRepeat, shownNow);
         if (index < 0) {
             return false;
         }
@@ -111,7 +110,7 @@ bool ShowStitched(std::vector<MonitorChoice>* choices, const MonitorLayout& layo
                   int save)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedName, target) == 0) {
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
         return false;
     }
     std::vector<StitchedPart> parts;
@@ -206,7 +205,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
     bool anyChosen = false;
     for (const RECT& place : layout.places) {
         MonitorChoice choice = {place, false, -1, {}, nullptr, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP)};
-        anySuits = anySuits || AnySuits(place, option->size);
+        anySuits = anySuits || AnySuits(place, option);
         anyChosen = ChooseFor(&choice, option, manager, PictureShownOn(before, place), &dropped) || anyChosen;
         choices->push_back(choice);
     }
@@ -228,9 +227,9 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
 
 }  // namespace
 
-int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char* shownNow)
+int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow)
 {
-    Eligibility eligibility = {place, sizeSetting};
+    Eligibility eligibility = {place, sizeSetting, orientation};
     const char* const avoid[] = {shownNow};
     return DrawRoundPicture(noRepeat, SuitsPlace, &eligibility, avoid, shownNow != nullptr ? 1 : 0);
 }

@@ -9,6 +9,9 @@
 
 class CSusiePluginManager;
 
+// The one bitmap of the whole desktop, in the data folder (see StitchedWallpaper.h).
+constexpr char kStitchedFileName[] = "stitched.bmp";
+
 // What a run over several monitors came to.
 enum MonitorRunResult {
     kMonitorsChanged,        // at least one monitor got a new picture
@@ -20,12 +23,13 @@ enum MonitorRunResult {
 
 // Draws for one monitor of `place`'s size, from the open round (see
 // RoundMemory.h), the position of a candidate that suits it under
-// `sizeSetting` (see SizeSuitsScreen, by the size the walk learnt) and is not
+// `sizeSetting` and `orientation` (see PictureSuitsScreen, by the size the
+// walk learnt) and is not
 // `shownNow` (may be null): with `noRepeat` one not shown in the round, and
 // while any is left one that no other monitor drew in this run, since the
 // monitors share the round. The drawn one counts as shown. -1 when none
 // qualifies. The generator must be seeded.
-int DrawForMonitor(const RECT& place, int sizeSetting, int noRepeat, const char* shownNow);
+int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow);
 
 // Gives each place of `layout` (at least two) a picture of its own from the
 // candidate list of the walk of `walkDir`, which must not be empty, in the

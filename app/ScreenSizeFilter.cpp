@@ -98,6 +98,24 @@ int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LON
     return pictureWidth == screenWidth && pictureHeight == screenHeight ? 1 : 0;
 }
 
+int OrientationSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight)
+{
+    const LONG width = pictureWidth < 0 ? -pictureWidth : pictureWidth;
+    const LONG height = pictureHeight < 0 ? -pictureHeight : pictureHeight;
+    if (width == height) {
+        return 1;
+    }
+    return (height > width) == (screenHeight > screenWidth) ? 1 : 0;
+}
+
+int PictureSuitsScreen(SIZE picture, SIZE screen, int size, int orientation)
+{
+    if (SizeSuitsScreen(picture.cx, picture.cy, screen.cx, screen.cy, size) == 0) {
+        return 0;
+    }
+    return orientation == 0 ? 1 : OrientationSuitsScreen(picture.cx, picture.cy, screen.cx, screen.cy);
+}
+
 int IsDesktopSize(const char* path, CSusiePlugin* plugin, int size)
 {
     SIZE picture = {};

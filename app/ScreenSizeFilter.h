@@ -16,6 +16,17 @@ void GetScreenSize(LONG* width, LONG* height);
 // only exactly that size. 1 or 0.
 int SizeSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight, int size);
 
+// Whether a picture stands the way a screen does: a portrait screen (taller
+// than wide) takes portrait pictures, any other screen landscape ones, and a
+// square picture suits both. A negative height (a top-down bitmap) counts by
+// its amount. 1 or 0.
+int OrientationSuitsScreen(LONG pictureWidth, LONG pictureHeight, LONG screenWidth, LONG screenHeight);
+
+// Whether a picture of `picture`'s size suits a screen of `screen`'s size
+// under `size` (see SizeSuitsScreen) and, with `orientation` of option.ini
+// set, stands as the screen does (see OrientationSuitsScreen). 1 or 0.
+int PictureSuitsScreen(SIZE picture, SIZE screen, int size, int orientation);
+
 // 1 when the picture at `path` suits the desktop's size under `size` (see
 // SizeSuitsScreen), else 0 (also whenever the picture's size cannot be
 // learnt). A file starting with "BM" is judged by its BITMAPINFOHEADER

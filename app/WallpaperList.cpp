@@ -11,6 +11,7 @@
 #include "util/MultibyteText.h"
 
 int g_matchSize = 0;
+int g_matchOrientation = 0;
 std::vector<SIZE> g_monitorSizes;
 
 namespace {
@@ -28,25 +29,19 @@ struct Candidate {
 
 std::vector<Candidate> g_candidates;
 
-bool SuitsAnyMonitor(SIZE picture)
+bool SuitsAnyScreen(SIZE picture)
 {
+    if (g_monitorSizes.empty()) {
+        SIZE desktop = {};
+        GetScreenSize(&desktop.cx, &desktop.cy);
+        return PictureSuitsScreen(picture, desktop, g_matchSize, g_matchOrientation) != 0;
+    }
     for (const SIZE& monitor : g_monitorSizes) {
-        if (SizeSuitsScreen(picture.cx, picture.cy, monitor.cx, monitor.cy, g_matchSize) != 0) {
+        if (PictureSuitsScreen(picture, monitor, g_matchSize, g_matchOrientation) != 0) {
             return true;
         }
     }
     return false;
-}
-
-bool SuitsScreen(SIZE picture)
-{
-    if (!g_monitorSizes.empty()) {
-        return SuitsAnyMonitor(picture);
-    }
-    LONG width = 0;
-    LONG height = 0;
-    GetScreenSize(&width, &height);
-    return SizeSuitsScreen(picture.cx, picture.cy, width, height, g_matchSize) != 0;
 }
 
 int AddEntry(char* path, SIZE size, const FileStamp& stamp, CSusiePlugin* reader)
@@ -73,8 +68,8 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
         return 0;
     }
     PictureAnswer answer = {false, nullptr, false, SIZE{}};
-    if (g_matchSize != 0 &&
-        (LearnWalkedPicture(path, manager, &answer) == 0 || !answer.measured || !SuitsScreen(answer.size))) {
+    if ((g_matchSize != 0 || g_matchOrientation != 0) &&
+        (LearnWalkedPicture(path, manager, &answer) == 0 || !answer.measured || !SuitsAnyScreen(answer.size))) {
         return 0;
     }
     char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, lstrlenA(path) + 1));

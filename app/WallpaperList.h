@@ -16,22 +16,27 @@ class CSusiePluginManager;
 // Set by the change run before its wallpaper walk.
 extern int g_matchSize;
 
-// The sizes of the screens a picture may suit: of the monitors that each
-// get a picture of their own, or of the one desktop. Set by the change run
-// before its walk, which then reads no size of its own; when empty, the
-// desktop's size is read for each picture.
+// `orientation` of option.ini: 1 only pictures that stand the way a screen
+// does become candidates (see OrientationSuitsScreen). Set by the change run
+// before its wallpaper walk.
+extern int g_matchOrientation;
+
+// The sizes of the screens the run fills: the monitors that each get a
+// picture of their own, the bounding box of all of them for one picture
+// across them, or the desktop's. Set by the change run before its walk; when
+// empty, the desktop's size is read for each picture.
 extern std::vector<SIZE> g_monitorSizes;
 
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
 // with one backslash and appends the path, unless it would exceed 260
-// characters or, with g_matchSize set, the picture does not suit the
-// desktop's size (see SizeSuitsScreen), learnt through the picture memory
-// when one is open (see LearnWalkedPicture). With g_monitorSizes set and
-// g_matchSize too, a picture is kept when it suits any of those sizes. A
-// size learnt is kept with the path, and so is the plug-in that reads it.
-// Called by EnumFiles, it keeps the file's size and write time from the
-// listing too (see GetWalkedFileStamp). Files that fail are skipped without
-// a message. Returns 1 when the path was appended.
+// characters or, with g_matchSize or g_matchOrientation set, the picture does
+// not suit any of g_monitorSizes, or the desktop's size when that is empty
+// (see PictureSuitsScreen; a picture whose size cannot be learnt suits
+// none), learnt through the picture memory when one is open (see
+// LearnWalkedPicture). The size learnt is kept with the path, and so is the
+// plug-in that reads it. Called by EnumFiles, it keeps the file's size and
+// write time from the listing too (see GetWalkedFileStamp). Files that fail
+// are skipped without a message. Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 int GetWallpaperCount();

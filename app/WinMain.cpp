@@ -1,8 +1,10 @@
-// Start-up: the settings dialog on the first start or with Shift held, else
-// one change of the wallpaper.
+// Start-up: the settings dialog on the first start, with Shift held or with
+// /settings, else what the command line asks, by default one change of the
+// wallpaper.
 #include <windows.h>
 
 #include "app/ChangeRun.h"
+#include "app/CommandLine.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
@@ -15,6 +17,12 @@
 
 namespace {
 
+const char kSwitchesKnown[] =
+    "使えるスイッチは次の通りです\r\n\r\n"
+    "/change\t壁紙を変更する\r\n"
+    "/settings\t設定画面を開く\r\n\r\n"
+    "次のスイッチは分かりません: ";
+
 bool IsShiftDown()
 {
     // The thread's key state knows only the key messages it has read, and a
@@ -22,13 +30,32 @@ bool IsShiftDown()
     return GetKeyState(VK_SHIFT) < 0 || GetAsyncKeyState(VK_SHIFT) < 0;
 }
 
+bool WantsSettings(const StartRequest& request, const char* moduleDir, char* iniPath)
+{
+    if (!FindOptionFile(moduleDir, iniPath)) {
+        return true;
+    }
+    // A start from a shortcut or a script asks for what it names, whatever
+    // keys the user holds meanwhile.
+    if (request.what != kNoSwitch) {
+        return request.what == kSettingsSwitch;
+    }
+    return IsShiftDown();
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     // No system box for a drive without a disk on the walk, nor for a plug-in
     // image that fails to load: the run goes on without them.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    StartRequest request;
+    ParseCommandLine(commandLine, &request);
+    if (request.what == kUnknownSwitch) {
+        ShowProgramMessageWithPath(nullptr, kSwitchesKnown, request.unknown, "ERROR", MB_ICONERROR);
+        return 0;
+    }
     char moduleDir[kPathBufferSize];
     if (!GetModuleDirectory(moduleDir)) {
         return 0;
@@ -39,7 +66,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return 0;
     }
     SetCurrentDirectoryA(moduleDir);
-    if (!FindOptionFile(moduleDir, iniPath) || IsShiftDown()) {
+    if (WantsSettings(request, moduleDir, iniPath)) {
         DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
         EndProcessIfCallsLeftRunning(0);
         return 0;

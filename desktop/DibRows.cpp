@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/PictureBounds.h"
+
 namespace {
 
 // The lowest set bit of `mask` and the value of its bits shifted down.
@@ -45,8 +47,8 @@ bool ReadDibLayout(const DibView& picture, DibLayout* layout)
     }
     BITMAPINFOHEADER header;
     std::memcpy(&header, picture.info, sizeof header);
-    if (header.biSize < sizeof header || header.biSize > picture.infoBytes || header.biWidth <= 0 ||
-        header.biHeight == 0 || header.biHeight == INT32_MIN) {
+    if (header.biSize < sizeof header || header.biSize > picture.infoBytes ||
+        !IsWithinPictureBounds(header.biWidth, header.biHeight, header.biBitCount)) {
         return false;
     }
     const int bits = header.biBitCount;
@@ -83,9 +85,9 @@ bool ReadDibLayout(const DibView& picture, DibLayout* layout)
         }
         std::memcpy(layout->palette, info + tableStart, entries * sizeof(RGBQUAD));
     }
-    const uint64_t stride = (static_cast<uint64_t>(header.biWidth) * bits + 31) / 32 * 4;
-    const uint64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
-    if (stride * rows > picture.bitsBytes) {
+    const int64_t stride = StoredRowBytes(header.biWidth, bits);
+    const int64_t rows = header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight;
+    if (static_cast<uint64_t>(stride * rows) > picture.bitsBytes) {
         return false;
     }
     layout->width = header.biWidth;

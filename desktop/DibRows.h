@@ -20,8 +20,9 @@ struct DibLayout {
 };
 
 // Fills `layout` from `picture`. False when the DIB is not one that ReadDibRow reads: a header
-// shorter than BITMAPINFOHEADER, a size not positive, a bit count or compression other than
-// those RenderForMonitor lists, masks it lacks, or rows the pixel block does not hold.
+// shorter than BITMAPINFOHEADER, a size not positive or past the bounds of PictureBounds.h, a
+// bit count or compression other than those RenderForMonitor lists, masks it lacks, or rows the
+// pixel block does not hold.
 bool ReadDibLayout(const DibView& picture, DibLayout* layout);
 
 // Writes row `row` (0 is the top) of the picture as layout.width BGR pixels to `bgr`.

@@ -29,15 +29,21 @@ int64_t FloorHalf(int64_t value)
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
+// A 24-bit row of a width that ReadDibLayout or the caller bounds; the
+// sizes made of it are reckoned in 64 bits all the same.
 SIZE_T RowBytes(int width)
 {
-    return (static_cast<SIZE_T>(width) * 3 + 3) & ~static_cast<SIZE_T>(3);
+    return static_cast<SIZE_T>((static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3});
 }
 
-// Memory for a band: freed by the one who asked for it.
-BYTE* AllocateBytes(SIZE_T bytes)
+// Memory for `count` blocks of `bytes`: freed by the one who asked for it;
+// null also when the size does not fit the address space.
+BYTE* AllocateBytes(uint64_t count, uint64_t bytes)
 {
-    return static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+    if (bytes != 0 && count > (SIZE_MAX / 2) / bytes) {
+        return nullptr;
+    }
+    return static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(count * bytes)));
 }
 
 void FreeBytes(BYTE* bytes)
@@ -131,8 +137,8 @@ void PlanBands(Render* r)
         // A band of one row still needs its own reach of input rows.
         r->workRows = static_cast<int>(std::min<int64_t>(
             pictureHeight, static_cast<int64_t>(std::ceil(r->bandRows / r->scaleY)) + margin));
-        const SIZE_T workBytes = static_cast<SIZE_T>(r->workRows) * r->inStride;
-        threads = static_cast<int>(std::max<SIZE_T>(1, std::min<SIZE_T>(threads, kWorkBudgetBytes / workBytes)));
+        const uint64_t workBytes = static_cast<uint64_t>(r->workRows) * r->inStride;
+        threads = static_cast<int>(std::max<uint64_t>(1, std::min<uint64_t>(threads, kWorkBudgetBytes / workBytes)));
     }
     r->threads = threads;
     if (threads == 1) {
@@ -414,10 +420,9 @@ int RenderForMonitor(const DibView& picture, int width, int height, FitMode mode
         r->visible.right = std::min<LONG>(width, r->placed.right);
         r->visible.bottom = std::min<LONG>(height, r->placed.bottom);
         PlanBands(r);
-        r->bands = AllocateBytes(static_cast<SIZE_T>(r->slots) * r->bandRows * r->outStride);
-        r->works = r->inPlace ? nullptr
-                              : AllocateBytes(static_cast<SIZE_T>(r->threads) * r->workRows * r->inStride);
-        r->backgroundRow = AllocateBytes(r->outStride);
+        r->bands = AllocateBytes(static_cast<uint64_t>(r->slots) * r->bandRows, r->outStride);
+        r->works = r->inPlace ? nullptr : AllocateBytes(static_cast<uint64_t>(r->threads) * r->workRows, r->inStride);
+        r->backgroundRow = AllocateBytes(1, r->outStride);
         if (r->bands != nullptr && (r->inPlace || r->works != nullptr) && r->backgroundRow != nullptr) {
             std::memset(r->backgroundRow, 0, r->outStride);
             result = RenderBands(r, background, sink, context) ? 1 : 0;

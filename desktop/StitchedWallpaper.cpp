@@ -234,6 +234,60 @@ bool WriteStitched(HANDLE file, void* context)
     return written;
 }
 
+struct SpanJob {
+    Canvas canvas;
+    const RECT* bounds;
+    const RECT* places;
+    int count;
+    PictureSource source;
+    void* context;
+    COLORREF background;
+    HANDLE file;
+    POINT origin;       // where the bounds' top-left corner lands in the bitmap
+    BYTE* row;          // one row of the bitmap being put together
+    BYTE* backgroundRow;
+};
+
+// Each row of the picture, of the bounds' width, goes to its own row of the
+// bitmap; the pixels of every place on that row are taken from it, the rest
+// are the background.
+bool WriteSpanBand(void* context, int firstRow, int rows, const BYTE* pixels, int stride)
+{
+    const SpanJob* job = static_cast<const SpanJob*>(context);
+    const Canvas& canvas = job->canvas;
+    const size_t rowBytes = static_cast<size_t>(canvas.width) * 3;
+    for (int row = 0; row < rows; ++row) {
+        const LONG boxY = firstRow + row;
+        const LONG screenY = job->bounds->top + boxY;
+        const BYTE* line = pixels + static_cast<ptrdiff_t>(row) * stride;
+        CopyMemory(job->row, job->backgroundRow, rowBytes);
+        for (int i = 0; i < job->count; ++i) {
+            const RECT& place = job->places[i];
+            if (screenY >= place.top && screenY < place.bottom) {
+                const size_t from = static_cast<size_t>(place.left - job->bounds->left) * 3;
+                CopyMemory(job->row + from, line + from, static_cast<size_t>(place.right - place.left) * 3);
+            }
+        }
+        const LONG y = (job->origin.y + boxY) % canvas.height;
+        const bool written = EachSegment(job->origin.x, canvas.width, canvas, [&](LONG x, LONG from, LONG count) {
+            return WriteAt(job->file, RowOffset(canvas, y) + x * 3, job->row + from * 3,
+                           static_cast<DWORD>(count * 3));
+        });
+        if (!written) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteSpanned(HANDLE file, void* context)
+{
+    SpanJob* job = static_cast<SpanJob*>(context);
+    job->file = file;
+    return WriteHeaders(file, job->canvas) &&
+           job->source(job->context, job->canvas.width, job->canvas.height, WriteSpanBand, job) != 0;
+}
+
 const char kDesktopKey[] = "Control Panel\\Desktop";
 const char* const kStyleValues[] = {"TileWallpaper", "WallpaperStyle"};
 const char* const kTileStyle[] = {"1", "0"};
@@ -260,25 +314,58 @@ void RestoreValue(HKEY key, const char* name, const SavedValue& saved)
     }
 }
 
+// The bitmap of `bounds`, when one bitmap can hold it.
+bool CanvasOf(const RECT& bounds, Canvas* canvas)
+{
+    canvas->width = bounds.right - bounds.left;
+    canvas->height = bounds.bottom - bounds.top;
+    if (canvas->width <= 0 || canvas->height <= 0 || canvas->width > kMaxPixelBytes / 3) {
+        return false;
+    }
+    canvas->stride = StrideOf(canvas->width);
+    return static_cast<LONGLONG>(canvas->stride) * canvas->height <= kMaxPixelBytes;
+}
+
 }  // namespace
 
 int WriteStitchedWallpaper(const char* target, const RECT& bounds, StitchedPart* parts, int count,
                            COLORREF background)
 {
     StitchJob job = {target, {}, parts, count, background};
-    job.canvas.width = bounds.right - bounds.left;
-    job.canvas.height = bounds.bottom - bounds.top;
-    if (job.canvas.width <= 0 || job.canvas.height <= 0 || job.canvas.width > kMaxPixelBytes / 3) {
-        return 0;
-    }
-    job.canvas.stride = StrideOf(job.canvas.width);
-    if (static_cast<LONGLONG>(job.canvas.stride) * job.canvas.height > kMaxPixelBytes) {
+    if (!CanvasOf(bounds, &job.canvas)) {
         return 0;
     }
     for (int i = 0; i < count; ++i) {
         parts[i].drawn = false;
     }
     return ReplaceFileAtomically(target, WriteStitched, &job);
+}
+
+int WriteSpannedWallpaper(const char* target, const RECT& bounds, const RECT* places, int count,
+                          PictureSource source, void* context, COLORREF background)
+{
+    SpanJob job = {{}, &bounds, places, count, source, context, background, INVALID_HANDLE_VALUE, {}, nullptr, nullptr};
+    if (source == nullptr || !CanvasOf(bounds, &job.canvas)) {
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const RECT& place = places[i];
+        if (place.left < bounds.left || place.top < bounds.top || place.right > bounds.right ||
+            place.bottom > bounds.bottom || place.left >= place.right || place.top >= place.bottom) {
+            return 0;
+        }
+    }
+    job.origin = TilePosition(bounds.left, bounds.top, job.canvas.width, job.canvas.height);
+    std::vector<BYTE> rows;
+    try {
+        rows.assign(static_cast<size_t>(job.canvas.width) * 3 * 2, 0);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    job.row = rows.data();
+    job.backgroundRow = rows.data() + static_cast<size_t>(job.canvas.width) * 3;
+    FillBackground(job.backgroundRow, job.canvas.width, background);
+    return ReplaceFileAtomically(target, WriteSpanned, &job);
 }
 
 int ShowStitchedWallpaper(const char* path, int save)

@@ -32,6 +32,17 @@ struct StitchedPart {
 int WriteStitchedWallpaper(const char* target, const RECT& bounds, StitchedPart* parts, int count,
                            COLORREF background);
 
+// One picture across every place, in a bitmap written as by
+// WriteStitchedWallpaper: `source` gives it once, at the size of `bounds`,
+// and each of the `count` places shows its own rectangle of it at its tile
+// position, so that it runs on from one monitor to the next; what lies in no
+// place is `background`. What `target` held is not read. Beyond the source's
+// own memory it holds two rows. Returns 1 when `target` holds the new bitmap;
+// 0 when the source stopped, `target` could not be written or is too large
+// for one bitmap, and `target` is as it was.
+int WriteSpannedWallpaper(const char* target, const RECT& bounds, const RECT* places, int count,
+                          PictureSource source, void* context, COLORREF background);
+
 // Sets the bitmap at `path` as the wallpaper with the tile style
 // (TileWallpaper 1, WallpaperStyle 0 under HKCU\Control Panel\Desktop), as
 // SetWallpaper(path, save) does (see DesktopWallpaper.h), and returns what

@@ -13,3 +13,5 @@
 #define IDC_BITMAP_ONLY 34
 #define IDC_AT_LEAST_SIZE 35
 #define IDC_FIT 36
+#define IDC_ORIENTATION 37
+#define IDC_SPAN 38

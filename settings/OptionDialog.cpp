@@ -96,6 +96,8 @@ int ReadBack(HWND dialog)
     g_option.fit = fit == CB_ERR ? 0 : static_cast<int>(fit);
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
+    g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
+    g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
 }
 
@@ -134,6 +136,8 @@ void InitDialog(HWND dialog)
     SendDlgItemMessageA(dialog, IDC_FIT, CB_SETCURSEL, static_cast<WPARAM>(FitModeOf(g_option.fit)), 0);
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
+    CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void Save(HWND dialog)

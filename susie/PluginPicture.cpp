@@ -6,6 +6,7 @@
 
 #include "susie/SusiePlugin.h"
 #include "util/AtomicFile.h"
+#include "util/PictureBounds.h"
 
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "BMP file header is packed");
 
@@ -17,20 +18,15 @@ int WINAPI ContinueDecoding(int, int, LONG)
     return 0;
 }
 
-// The bytes of pixel rows that `header` declares, or -1 when the arithmetic
-// is meaningless (negative width) or too large for a BMP file.
+// The bytes of pixel rows that `header` declares, or -1 when its sizes are
+// past the bounds of PictureBounds.h (or not positive).
 int64_t DeclaredPixelBytes(const BITMAPINFOHEADER& header)
 {
-    if (header.biWidth < 0) {
+    if (!IsWithinPictureBounds(header.biWidth, header.biHeight, header.biBitCount)) {
         return -1;
     }
-    const int64_t rowBytes = ((static_cast<int64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
     const int64_t height = header.biHeight;
-    const int64_t rows = height < 0 ? -height : height;
-    if (rowBytes != 0 && rows > INT64_C(0xFFFFFFFF) / rowBytes) {
-        return -1;
-    }
-    return rowBytes * rows;
+    return StoredRowBytes(header.biWidth, header.biBitCount) * (height < 0 ? -height : height);
 }
 
 // Locks the blocks into `out`; false when they do not hold what the header declares.

@@ -19,8 +19,9 @@ struct PluginPicture {
 // Decodes `source` through `plugin` into `out`. Returns 0 when decoded: free
 // it with ReleasePluginPicture. -1 when the plug-in has no GetPicture,
 // rejects the file, faults, or returns blocks that do not hold what their
-// header declares (a BITMAPINFOHEADER with a negative width, rows beyond the
-// pixel block, more than a BMP file holds); otherwise the plug-in's own
+// header declares (a BITMAPINFOHEADER with a size that is not positive or is
+// past the bounds of PictureBounds.h, rows beyond the pixel block, more than
+// a BMP file holds); otherwise the plug-in's own
 // non-zero error code. On failure `out` is zeroed and nothing is left to free.
 int DecodeWithPlugin(CSusiePlugin* plugin, const char* source, PluginPicture* out);
 

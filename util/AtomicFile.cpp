@@ -5,6 +5,24 @@
 namespace {
 
 constexpr DWORD kTemporaryAttempts = 16;
+const char kTemporaryPrefix[] = "~cv";
+constexpr int kTemporaryDigits = 5;
+
+bool IsTemporaryName(const char* name)
+{
+    // Letters in either case: the folder's file system ignores it.
+    if (lstrlenA(name) != 3 + kTemporaryDigits || name[0] != '~' || (name[1] | 0x20) != 'c' ||
+        (name[2] | 0x20) != 'v') {
+        return false;
+    }
+    for (int i = 3; i < 3 + kTemporaryDigits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Creates a new file in `directory` (with its trailing backslash, or ".")
 // under a name of eight characters, no longer than any target name worth
@@ -15,7 +33,7 @@ HANDLE CreateTemporaryFile(const char* directory, char* temporary)
     const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
     for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         char name[16];
-        wsprintfA(name, "~cv%05lX", static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
+        wsprintfA(name, "%s%05lX", kTemporaryPrefix, static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
         if (JoinPath(directory, name, temporary) == 0) {
             return INVALID_HANDLE_VALUE;
         }
@@ -69,4 +87,27 @@ int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* c
         return 0;
     }
     return 1;
+}
+
+void RemoveAtomicLeftovers(const char* directory)
+{
+    char pattern[kPathBufferSize];
+    if (directory == nullptr || JoinPath(directory, "~cv*", pattern) == 0) {
+        return;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        char path[kPathBufferSize];
+        // The pattern also matches by the short name: the long one decides.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsTemporaryName(found.cFileName) &&
+            JoinPath(directory, found.cFileName, path) != 0) {
+            // A file another run is writing is open without sharing, so this fails.
+            DeleteFileA(path);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }

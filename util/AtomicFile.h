@@ -19,3 +19,9 @@ bool WriteAll(HANDLE file, const void* data, DWORD size);
 // program only remembers, and may lose at no cost, skips that wait.
 int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context,
                           bool durable = true);
+
+// Deletes the files that a ReplaceFileAtomically cut short by a crash left
+// in `directory`: only files named as its new files are (~cv and five
+// hexadecimal digits), never one in a subfolder, nor one that a writer
+// still holds open. Other files are not touched.
+void RemoveAtomicLeftovers(const char* directory);

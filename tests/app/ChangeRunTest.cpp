@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/MonitorMemory.h"
 #include "app/WallpaperList.h"
+#include "desktop/MonitorLayout.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "tests/plugins/FixtureFormat.h"
@@ -238,6 +240,11 @@ TEST_F(ChangeRun, APictureAPluginReadsBecomesConvertBmp)
     EXPECT_EQ(StoredWallpaper(), converted);
     EXPECT_EQ(BitmapWidth(converted), 37);
     EXPECT_FALSE(DecoderLoaded()) << "the run left its plug-in loaded";
+    // The monitor memory names the source, as the primary's, the screen's size.
+    std::vector<ShownPicture> memory;
+    ASSERT_EQ(ReadMonitorMemory((dir / "module").c_str(), &memory), 1);
+    EXPECT_TRUE(SameRect(memory[0].place, RECT{0, 0, 1024, 768}));
+    EXPECT_EQ(std::string(memory[0].picture), dir / "pictures\\photo.png");
 
     // The same with the size filter on and a picture of the desktop's size:
     // the decoder reports its size, then converts it.
@@ -247,6 +254,45 @@ TEST_F(ChangeRun, APictureAPluginReadsBecomesConvertBmp)
     EXPECT_EQ(CurrentWallpaper(), converted);
     EXPECT_EQ(BitmapWidth(converted), 1024);
     EXPECT_FALSE(DecoderLoaded());
+}
+
+// A write cut short by a crash leaves its new file beside the target. The
+// next run removes those in its data folder, and nothing else: not a file
+// of another name, one in a subfolder or elsewhere, nor one a writer holds.
+TEST_F(ChangeRun, FilesACrashLeftHalfWrittenAreRemovedWhenARunStarts)
+{
+    TempDir dir("leftovers");
+    MakeDir(dir / "pictures");
+    MakeDir(dir / "data");
+    MakeDir(dir / "data\\sub");
+    MakeDir(dir / "data\\~cv22222");
+    WriteBytes(dir / "pictures\\sea.bmp", SmallBitmap());
+    const char* const gone[] = {"~cv0A1B2", "~cvFFFFF", "~CVabcde"};
+    const char* const kept[] = {"~cv0A1B2.bmp", "~cv12345a", "~cv1234", "~cvXYZ12", "x~cv12345", "sub\\~cv33333"};
+    for (const char* name : gone) {
+        WriteBytes(dir / ("data\\" + std::string(name)), "half a bitmap");
+    }
+    for (const char* name : kept) {
+        WriteBytes(dir / ("data\\" + std::string(name)), "someone's");
+    }
+    WriteBytes(dir / "pictures\\~cv44444", "not in the data folder");
+    const std::string writing = dir / "data\\~cv55555";
+    HANDLE held = CreateFileA(writing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    ShowWallpaper(kBefore);
+    EXPECT_TRUE(RunOnce(Options(dir / "pictures"), dir / "data").empty());
+    CloseHandle(held);
+    EXPECT_EQ(CurrentWallpaper(), dir / "pictures\\sea.bmp");
+    for (const char* name : gone) {
+        EXPECT_FALSE(FileExists(dir / ("data\\" + std::string(name)))) << name << " was left";
+    }
+    for (const char* name : kept) {
+        EXPECT_EQ(ReadBytes(dir / ("data\\" + std::string(name))), "someone's") << name;
+    }
+    EXPECT_TRUE(FileExists(dir / "pictures\\~cv44444"));
+    EXPECT_TRUE(FileExists(dir / "data\\~cv22222"));
+    EXPECT_TRUE(FileExists(writing));
 }
 
 TEST_F(ChangeRun, ConvertBmpInADriveRootHasOneBackslash)

@@ -502,18 +502,23 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
     struct Case {
         const char* name;
         int size;
+        int orientation;
         std::vector<SIZE> monitors;
     };
     const Case cases[] = {
-        {"the desktop, exactly", 1, {}},
-        {"the desktop, at least", 2, {}},
-        {"three monitors, exactly", 1, {{1280, 624}, {768, 1024}, {1024, 768}}},
-        {"three monitors, at least", 2, {{1280, 624}, {768, 1024}, {1024, 768}}},
-        {"two monitors, one that no picture suits", 1, {{1920, 1080}, {1024, 768}}},
+        {"the desktop, exactly", 1, 0, {}},
+        {"the desktop, at least", 2, 0, {}},
+        {"three monitors, exactly", 1, 0, {{1280, 624}, {768, 1024}, {1024, 768}}},
+        {"three monitors, at least", 2, 0, {{1280, 624}, {768, 1024}, {1024, 768}}},
+        {"two monitors, one that no picture suits", 1, 0, {{1920, 1080}, {1024, 768}}},
+        {"orientation alone, the desktop", 0, 1, {}},
+        {"orientation alone, two monitors", 0, 1, {{1280, 624}, {768, 1024}}},
+        {"orientation and at least, two monitors", 2, 1, {{1280, 624}, {768, 1024}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_matchSize = c.size;
+        g_matchOrientation = c.orientation;
         g_monitorSizes = c.monitors;
         std::vector<RECT> places;
         for (const SIZE& monitor : c.monitors.empty() ? std::vector<SIZE>{{1024, 768}} : c.monitors) {
@@ -539,7 +544,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
             std::vector<std::string> drawn;
             for (int round = 0; round < 3; ++round) {
                 for (const RECT& place : places) {
-                    const int index = DrawForMonitor(place, c.size, 1, nullptr);
+                    const int index = DrawForMonitor(place, c.size, c.orientation, 1, nullptr);
                     drawn.push_back(index >= 0 ? GetWallpaperAt(index) : "");
                 }
             }
@@ -558,5 +563,6 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
     }
     g_monitorSizes.clear();
     g_matchSize = 0;
+    g_matchOrientation = 0;
     delete manager;
 }

@@ -143,6 +143,31 @@ TEST(SizeSuitsScreen, ExactOrAtLeastInBothDirections)
     }
 }
 
+// A portrait screen is taller than wide; a square picture suits both, a
+// top-down bitmap counts by its height's amount.
+TEST(OrientationSuitsScreen, PortraitForPortraitLandscapeForTheRest)
+{
+    struct Case {
+        LONG width, height, screenWidth, screenHeight;
+        int suits;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, 1}, {1080, 1920, 1920, 1080, 0}, {1080, 1920, 768, 1024, 1},
+        {1920, 1080, 768, 1024, 0},  {500, 500, 768, 1024, 1},    {500, 500, 1920, 1080, 1},
+        {1080, -1920, 768, 1024, 1}, {1920, -1080, 768, 1024, 0}, {1081, 1080, 1000, 1000, 1},
+        {1080, 1081, 1000, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OrientationSuitsScreen(c.width, c.height, c.screenWidth, c.screenHeight), c.suits)
+            << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+    }
+    // With the size filter both must hold.
+    EXPECT_EQ(PictureSuitsScreen(SIZE{1300, 1400}, SIZE{1280, 624}, 2, 1), 0);
+    EXPECT_EQ(PictureSuitsScreen(SIZE{1300, 1400}, SIZE{1280, 624}, 2, 0), 1);
+    EXPECT_EQ(PictureSuitsScreen(SIZE{700, 900}, SIZE{768, 1024}, 2, 1), 0);
+    EXPECT_EQ(PictureSuitsScreen(SIZE{700, 900}, SIZE{768, 1024}, 0, 1), 1);
+}
+
 // GetPictureInfo gives an EXIF-turned JPEG's size as it is shown.
 TEST(IsDesktopSize, TurnedPhotosAreJudgedUpright)
 {

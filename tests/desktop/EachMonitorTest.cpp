@@ -15,6 +15,7 @@
 #include "tests/app/Pictures.h"
 #include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
+#include "tests/desktop/MonitorRig.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/MessageTexts.h"
@@ -22,96 +23,6 @@
 #include "tests/susie/BuiltPlugins.h"
 
 namespace {
-
-// The layout "three": the primary, a portrait monitor on its left reaching
-// above it, and one above it.
-const RECT kPrimary = {0, 0, 1280, 624};
-const RECT kPortrait = {-768, -400, 0, 624};
-const RECT kAbove = {0, -400, 1024, 0};
-const RECT kThreeBounds = {-768, -400, 1280, 624};
-
-LONG Width(const RECT& r)
-{
-    return r.right - r.left;
-}
-
-LONG Height(const RECT& r)
-{
-    return r.bottom - r.top;
-}
-
-// A picture tree, the shipped decoder and a data folder, with the user's
-// wallpaper and style put back afterwards.
-struct MonitorTree {
-    WallpaperKeeper keeper{CurrentWallpaper()};
-    std::string storedBefore = StoredWallpaper();
-    StyleKeeper styleKeeper;
-    TempDir dir{"monitors"};
-    std::string pictures = dir / "pictures";
-    std::string plugins = dir / "plugins";
-    std::string data = dir / "data";
-    std::string stitched = data + "\\stitched.bmp";
-
-    MonitorTree()
-    {
-        MakeDir(pictures);
-        MakeDir(plugins);
-        MakeDir(data);
-        CopyPlugin("stbimage", plugins, "stbimage.spi");
-        SetDesktopValue("TileWallpaper", "0");
-        SetDesktopValue("WallpaperStyle", "10");
-        ShowWallpaper("C:\\before.bmp");
-    }
-    std::string Marked(const std::string& name, const RECT& place, COLORREF fill)
-    {
-        const std::string path = pictures + "\\" + name;
-        WriteMarkedBitmap(path, Width(place), Height(place), fill);
-        return path;
-    }
-
-    OptionData Options(int size, int save = 0, int fit = 0, int eachMonitor = 1) const
-    {
-        OptionData option = {};
-        lstrcpynA(option.dir, pictures.c_str(), sizeof option.dir);
-        lstrcpynA(option.plugin, plugins.c_str(), sizeof option.plugin);
-        option.size = size;
-        option.save = save;
-        option.fit = fit;
-        option.eachMonitor = eachMonitor;
-        option.noRepeat = 1;
-        return option;
-    }
-
-    std::vector<SeenMessageBox> Run(const OptionData& option) const
-    {
-        MessageBoxWatcher watcher;
-        EXPECT_EQ(ChangeWallpaper(&option, data.c_str()), 0);
-        return watcher.Seen();
-    }
-
-    std::vector<ShownPicture> Memory() const
-    {
-        std::vector<ShownPicture> shown;
-        ReadMonitorMemory(data.c_str(), &shown);
-        return shown;
-    }
-
-    std::string ShownOn(const RECT& place) const
-    {
-        const std::vector<ShownPicture> shown = Memory();
-        const char* picture = PictureShownOn(shown, place);
-        return picture != nullptr ? picture : "";
-    }
-};
-
-void ExpectLayout(const std::vector<RECT>& expected)
-{
-    MonitorLayout layout;
-    ASSERT_EQ(ReadMonitorLayout(&layout), static_cast<int>(expected.size())) << "the rig's layout is not in place";
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(SameRect(layout.places[i], expected[i])) << "monitor " << i;
-    }
-}
 
 // The colour of the picture each place shows, one of `fills`, checked pixel
 // for pixel; CLR_INVALID when the place shows none of them.
@@ -143,58 +54,6 @@ void MakeTwoForEach(MonitorTree& tree)
     tree.Marked("aboveB.bmp", kAbove, kAboveB);
     WriteMarkedBitmap(tree.pictures + "\\other.bmp", 800, 600, RGB(9, 9, 9));
 }
-
-// The stand-in of the desktop-wallpaper class, registered where Windows
-// finds the real one for as long as the object lives: other cases must find
-// the class missing.
-class StandInClass {
-public:
-    explicit StandInClass(const std::string& copies) : log_(copies + "\\calls.log")
-    {
-        const std::string dll = TestProgramDir() + "\\wallpaper-standin.dll";
-        HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, (std::string(kClassKey) + "\\InprocServer32").c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
-                       static_cast<DWORD>(dll.size() + 1));
-        RegSetValueExA(key, "ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>("Both"), 5);
-        RegCloseKey(key);
-        SetEnvironmentVariableA("STANDIN_LOG", log_.c_str());
-        SetEnvironmentVariableA("STANDIN_COPIES", copies.c_str());
-    }
-    ~StandInClass()
-    {
-        RegDeleteTreeA(HKEY_CLASSES_ROOT, kClassKey);
-        for (const char* name : {"STANDIN_LOG", "STANDIN_COPIES", "STANDIN_FAIL", "STANDIN_MIRROR"}) {
-            SetEnvironmentVariableA(name, nullptr);
-        }
-    }
-    StandInClass(const StandInClass&) = delete;
-    StandInClass& operator=(const StandInClass&) = delete;
-
-    // The SetWallpaper lines of the log: "index path copy".
-    std::vector<std::string> SetCalls() const
-    {
-        std::vector<std::string> calls;
-        const std::string log = ReadBytes(log_);
-        size_t start = 0;
-        while (start < log.size()) {
-            const size_t end = log.find('\n', start);
-            const std::string line = log.substr(start, end - start);
-            if (line.compare(0, 13, "SetWallpaper ") == 0) {
-                calls.push_back(line.substr(13));
-            }
-            start = end == std::string::npos ? log.size() : end + 1;
-        }
-        std::sort(calls.begin(), calls.end());
-        return calls;
-    }
-
-private:
-    static constexpr const char* kClassKey = "CLSID\\{C2CF3110-460E-4fc1-B9D0-8A1C0C9CC4BD}";
-    std::string log_;
-};
 
 // Splits "index path copy".
 struct SetCall {
@@ -315,8 +174,15 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name.compare(0, 9, "pictures-") == 0) << name << " written";
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name.compare(0, 9, "pictures-") == 0 ||
+                    name == "monitors.txt")
+            << name << " written";
     }
+    // The memory names the one picture as the primary's.
+    const std::vector<ShownPicture> memory = tree.Memory();
+    ASSERT_EQ(memory.size(), 1u);
+    EXPECT_TRUE(SameRect(memory[0].place, kPrimary));
+    EXPECT_EQ(memory[0].picture, shown);
     EXPECT_EQ(DesktopValue("TileWallpaper"), "0");
 }
 
@@ -479,4 +345,112 @@ TEST(HighDpi, TheProgramMeasuresMonitorsInPhysicalPixels)
     EXPECT_NE(FillShown(bitmap, kPrimary, {kWideA, kWideB}), CLR_INVALID);
     EXPECT_NE(FillShown(bitmap, kPortrait, {kTallA, kTallB}), CLR_INVALID);
     EXPECT_NE(FillShown(bitmap, kAbove, {kAboveA, kAboveB}), CLR_INVALID);
+}
+
+// Layout "three" with orientation: the portrait monitor takes only portrait
+// pictures, the landscape ones only landscape ones, a square picture suits
+// both, and a photo counts by its upright size (EXIF 6: stored landscape,
+// shown portrait). The walk learns the sizes without the size filter. What
+// each monitor may take leaves one answer in each case.
+TEST(ThreeMonitors, OrientationWithoutTheFilter)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    // Stored 300 x 200, upright 200 x 300 with its top half red.
+    const auto halves = [](int x, int) { return x < 150 ? 0xF00000u : 0x0000F0u; };
+    struct Case {
+        const char* name;
+        const char* wide;  // what both landscape monitors show
+        const char* tall;  // what the portrait one shows
+    };
+    const Case cases[] = {
+        {"a turned photo", "wide.bmp", "photo.jpg"},
+        {"a square picture", "square.png", "tall.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorTree tree;
+        if (std::string(c.wide) == "wide.bmp") {
+            WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 320, 200, kWideA);
+            WriteBytes(tree.pictures + "\\photo.jpg", JpegBytes(300, 200, halves, 6));
+        } else {
+            WriteBytes(tree.pictures + "\\square.png", PngBytes(64, 64, 0x0000C8));
+            WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 100, 300, kTallA);
+        }
+        EXPECT_TRUE(tree.Run(tree.Options(0, 0, 1, 1, 1)).empty());
+        EXPECT_EQ(tree.ShownOn(kPrimary), tree.pictures + "\\" + c.wide);
+        EXPECT_EQ(tree.ShownOn(kAbove), tree.pictures + "\\" + c.wide);
+        EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\" + c.tall);
+        if (std::string(c.tall) == "photo.jpg") {
+            // Upright, filled: red above, blue below.
+            const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+            const COLORREF top = bitmap.Shown(kPortrait.left + 384, kPortrait.top + 200);
+            const COLORREF bottom = bitmap.Shown(kPortrait.left + 384, kPortrait.bottom - 200);
+            EXPECT_GT(GetRValue(top), 200) << std::hex << top;
+            EXPECT_LT(GetBValue(top), 60) << std::hex << top;
+            EXPECT_GT(GetBValue(bottom), 200) << std::hex << bottom;
+            EXPECT_LT(GetRValue(bottom), 60) << std::hex << bottom;
+        }
+    }
+}
+
+// With the size filter too both must hold: a portrait picture at least as
+// large as the primary still does not go there, a landscape one at least as
+// large as the portrait monitor not there, and a portrait one too small for
+// the portrait monitor nowhere.
+TEST(ThreeMonitors, OrientationWithTheFilterBothMustHold)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 1400, 1100, kWideA);
+    WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 1300, 1400, kTallA);
+    WriteMarkedBitmap(tree.pictures + "\\small.bmp", 700, 900, kTallB);
+    EXPECT_TRUE(tree.Run(tree.Options(2, 0, 1, 1, 1)).empty());
+    EXPECT_EQ(tree.ShownOn(kPrimary), tree.pictures + "\\wide.bmp");
+    EXPECT_EQ(tree.ShownOn(kAbove), tree.pictures + "\\wide.bmp");
+    EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\tall.bmp");
+    const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+    EXPECT_EQ(bitmap.Shown(0, 300), kWideA);
+    EXPECT_EQ(bitmap.Shown(-400, 300), kTallA);
+}
+
+// A monitor for which no picture stands as it does keeps what it shows, in
+// the bitmap and in the memory; the others change.
+TEST(ThreeMonitors, OrientationLeavesAMonitorWithNothingSuitableAsItWas)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    tree.Marked("wideA.bmp", kPrimary, kWideA);
+    tree.Marked("tall.bmp", kPortrait, kTallA);
+    ASSERT_TRUE(tree.Run(tree.Options(0, 0, 0, 1, 1)).empty());
+    ASSERT_EQ(WrongPixels(ReadStitched(tree.stitched), kPortrait, kTallA), 0);
+
+    DeleteFileA((tree.pictures + "\\tall.bmp").c_str());
+    tree.Marked("wideB.bmp", kPrimary, kWideB);
+    EXPECT_TRUE(tree.Run(tree.Options(0, 0, 0, 1, 1)).empty());
+    const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+    EXPECT_EQ(WrongPixels(bitmap, kPortrait, kTallA), 0);
+    EXPECT_EQ(tree.ShownOn(kPortrait), tree.pictures + "\\tall.bmp");
+    EXPECT_EQ(WrongPixels(bitmap, kPrimary, kWideB), 0) << "the primary kept its picture";
+}
+
+// Layout "one": a landscape monitor alone takes only landscape pictures; once
+// the only one shows, the run says so.
+TEST(OneMonitor, OrientationHoldsWithOneMonitor)
+{
+    ExpectLayout({RECT{0, 0, 1024, 768}});
+    MonitorTree tree;
+    WriteMarkedBitmap(tree.pictures + "\\wide.bmp", 320, 200, kWideA);
+    WriteMarkedBitmap(tree.pictures + "\\tall.bmp", 200, 320, kTallA);
+    WriteBytes(tree.pictures + "\\tall.png", PngBytes(100, 300, 0x00C800));
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const std::vector<SeenMessageBox> seen = tree.Run(tree.Options(0, 0, 0, 1, 1));
+        EXPECT_EQ(CurrentWallpaper(), tree.pictures + "\\wide.bmp");
+        if (run == 0) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].text, kOnlyCurrent);
+        }
+    }
 }

@@ -28,7 +28,7 @@ void WalkWithMonitors(const std::string& dir, const std::vector<SIZE>& monitors)
 
 std::string Draw(const RECT& place, int sizeSetting, const std::string& shownNow)
 {
-    const int index = DrawForMonitor(place, sizeSetting, 0, shownNow.empty() ? nullptr : shownNow.c_str());
+    const int index = DrawForMonitor(place, sizeSetting, 0, 0, shownNow.empty() ? nullptr : shownNow.c_str());
     return index >= 0 ? GetWallpaperAt(index) : "none";
 }
 

@@ -13,7 +13,12 @@ COLORREF MarkedPixel(int x, int y, COLORREF fill)
 
 void WriteMarkedBitmap(const std::string& path, int width, int height, COLORREF fill)
 {
-    const OwnedDib dib = MakeDib24(width, height, [fill](int x, int y) { return MarkedPixel(x, y, fill); });
+    WriteBitmapFile(path, width, height, [fill](int x, int y) { return MarkedPixel(x, y, fill); });
+}
+
+void WriteBitmapFile(const std::string& path, int width, int height, const PixelAt& pixel)
+{
+    const OwnedDib dib = MakeDib24(width, height, pixel);
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4D42;
     file.bfOffBits = static_cast<DWORD>(sizeof file + dib.info.size());

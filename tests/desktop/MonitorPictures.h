@@ -15,6 +15,9 @@ constexpr int kMarkerSize = 6;
 // corner, so that a shift or a flip shows.
 COLORREF MarkedPixel(int x, int y, COLORREF fill);
 
+// Writes a bottom-up 24-bit BMP file of `width` x `height` of `pixel`.
+void WriteBitmapFile(const std::string& path, int width, int height, const PixelAt& pixel);
+
 // Writes a bottom-up 24-bit BMP file of `width` x `height` of MarkedPixel.
 void WriteMarkedBitmap(const std::string& path, int width, int height, COLORREF fill);
 

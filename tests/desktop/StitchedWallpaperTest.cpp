@@ -188,3 +188,40 @@ TEST(StitchedWallpaper, ShownTiledWithTheUsersStyleBackWhenNotSaved)
     EXPECT_EQ(DesktopValue("TileWallpaper"), "1");
     EXPECT_EQ(DesktopValue("WallpaperStyle"), "0");
 }
+
+// One picture across the places: each shows its own rectangle of it, also
+// across the wrap at the bitmap's edges; what lies in no place is the
+// background. A source that stops, or a place outside the bounds, leaves
+// the file as it was.
+TEST(StitchedWallpaper, ASpannedPictureRunsOnAcrossThePlaces)
+{
+    TempDir dir("spanned");
+    const std::string target = dir / "stitched.bmp";
+    const std::vector<RECT> places = {{0, 0, 1280, 624}, {-768, -400, 0, 624}, {0, -400, 1024, 0}};
+    const RECT bounds = Bounds(places);
+    MarkedSource whole = {kFills[0], 100, -1};
+    ASSERT_EQ(WriteSpannedWallpaper(target.c_str(), bounds, places.data(), 3, SendMarked, &whole, kBackground), 1);
+    const StitchedBitmap bitmap = ReadStitched(target);
+    ASSERT_EQ(bitmap.width, 2048);
+    ASSERT_EQ(bitmap.height, 1024);
+    long long wrong = 0;
+    for (const RECT& place : places) {
+        for (LONG y = place.top; y < place.bottom; ++y) {
+            for (LONG x = place.left; x < place.right; ++x) {
+                wrong += bitmap.Shown(x, y) != MarkedPixel(x - bounds.left, y - bounds.top, kFills[0]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(bitmap.Shown(-768, -400), kMarker) << "the picture's corner is the box's";
+    EXPECT_EQ(bitmap.Shown(1100, -100), kBackground);
+
+    const std::string before = ReadBytes(target);
+    MarkedSource stopping = {kFills[1], 100, 3};
+    EXPECT_EQ(WriteSpannedWallpaper(target.c_str(), bounds, places.data(), 3, SendMarked, &stopping, kBackground),
+              0);
+    const RECT outside[] = {{0, 0, 1280, 624}, {1280, 0, 1400, 100}};
+    EXPECT_EQ(WriteSpannedWallpaper(target.c_str(), bounds, outside, 2, SendMarked, &whole, kBackground), 0);
+    EXPECT_EQ(ReadBytes(target), before);
+    EXPECT_EQ(ListDirectory(dir.path).size(), 1u) << "a file was left beside it";
+}

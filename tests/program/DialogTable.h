@@ -36,6 +36,10 @@ inline constexpr ExpectedControl kControls[] = {
     {IDC_AT_LEAST_SIZE, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 11, 160, 177, 10, "画面より大きい画像も使う"},
     {-1, "Static", kShown | SS_LEFT | WS_GROUP, 11, 177, 40, 8, "拡大縮小"},
     {IDC_FIT, "ComboBox", kShown | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 55, 175, 90, 60, ""},
+    {IDC_ORIENTATION, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 11, 193, 177, 10,
+     "モニターの向きに合う画像だけ使う"},
+    {IDC_SPAN, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 11, 207, 177, 10,
+     "一枚の画像を全モニターにまたがって表示"},
 };
 
 constexpr char kDialogCaption[] = "Velmora - Ver1.01";

@@ -116,7 +116,7 @@ TEST(OptionDialog, CheckBoxesToggleOnEveryClick)
     InstalledProgram program("toggle");
     SettingsWindow settings(program);
     ASSERT_NE(settings.dialog, nullptr);
-    const int boxes[] = {IDC_MATCH_SIZE, IDC_TEMPORARY, IDC_BITMAP_ONLY};
+    const int boxes[] = {IDC_MATCH_SIZE, IDC_TEMPORARY, IDC_BITMAP_ONLY, IDC_ORIENTATION, IDC_SPAN};
     for (int box : boxes) {
         SCOPED_TRACE(box);
         Click(settings.dialog, box);
@@ -227,6 +227,33 @@ TEST(OptionDialog, SizeAndFitControls)
         settings.ExpectClosed();
     }
     EXPECT_NE(ReadBytes(program.IniPath()).find("size=2\r\n"), std::string::npos);
+}
+
+// The orientation and span boxes show their keys and save what is on screen.
+TEST(OptionDialog, OrientationAndSpanBoxes)
+{
+    InstalledProgram program("orientspan");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\a\r\norientation=1\r\nspan=0\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_TRUE(settings.Checked(IDC_ORIENTATION));
+        EXPECT_FALSE(settings.Checked(IDC_SPAN));
+        Click(settings.dialog, IDC_ORIENTATION);
+        Click(settings.dialog, IDC_SPAN);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    const std::string saved = ReadBytes(program.IniPath());
+    EXPECT_NE(saved.find("orientation=0\r\nspan=1\r\n"), std::string::npos) << saved;
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_FALSE(settings.Checked(IDC_ORIENTATION));
+        EXPECT_TRUE(settings.Checked(IDC_SPAN));
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
 }
 
 TEST(OptionDialog, EveryOtherWayOutLeavesTheFileAsItWas)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,8 @@ namespace {
 
 const char kBefore[] = "C:\\before.bmp";
 
-// Nothing that a program without options would read as one.
-const char* const kArguments[] = {"", "/s", "-dialog \"C:\\two words\" option.ini"};
+// No switch: words without a leading '/' mean nothing.
+const char* const kArguments[] = {"", "change", "-dialog \"C:\\two words\" option.ini"};
 
 void CloseSettings(RunningProgram& run, HWND dialog)
 {
@@ -102,7 +103,7 @@ TEST(StartUp, ShiftHeldOpensTheDialogAndRunsNothing)
     {
         ShiftHeld shift;
         ASSERT_TRUE(shift.Down());
-        RunningProgram run(program.exe, "/x");
+        RunningProgram run(program.exe, "-x");
         HWND dialog = run.WaitForSettings();
         ASSERT_NE(dialog, nullptr) << "no dialog with Shift held";
         EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_WALLPAPER_DIR)), program.dir / "pictures");
@@ -110,6 +111,58 @@ TEST(StartUp, ShiftHeldOpensTheDialogAndRunsNothing)
     }
     EXPECT_EQ(WallpaperNow(), kBefore);
     EXPECT_EQ(ReadBytes(program.IniPath()), ini);
+}
+
+// A start with a switch does what it names, with Shift held or not.
+TEST(StartUp, ASwitchDecidesWhateverTheShiftKey)
+{
+    InstalledProgram program("switches");
+    MakeDir(program.dir / "pictures");
+    WriteBytes(program.dir / "pictures\\sea.bmp", BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\n");
+    for (bool shiftHeld : {false, true}) {
+        SCOPED_TRACE(shiftHeld ? "Shift held" : "Shift not held");
+        std::unique_ptr<ShiftHeld> shift;
+        if (shiftHeld) {
+            shift.reset(new ShiftHeld);
+            ASSERT_TRUE(shift->Down());
+        }
+        ShowWallpaper(kBefore);
+        {
+            RunningProgram run(program.exe, "later /Change");
+            ASSERT_TRUE(EndsQuietly(run));
+            EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
+        }
+        ShowWallpaper(kBefore);
+        {
+            RunningProgram run(program.exe, "\"C:\\two words\" /x /settings /change");
+            HWND dialog = run.WaitForSettings();
+            ASSERT_NE(dialog, nullptr) << "no dialog for /settings";
+            CloseSettings(run, dialog);
+        }
+        EXPECT_EQ(WallpaperNow(), kBefore);
+    }
+}
+
+// Only unknown switches: a message lists the known ones and nothing is done,
+// not even the first start's dialog.
+TEST(StartUp, AnUnknownSwitchShowsTheKnownOnes)
+{
+    InstalledProgram program("unknown");
+    ShowWallpaper(kBefore);
+    RunningProgram run(program.exe, "now /chnage /x");
+    HWND box = run.WaitForOtherDialog(nullptr);
+    ASSERT_NE(box, nullptr) << "no message";
+    const BoxContents contents = ReadBox(box);
+    EXPECT_EQ(contents.caption, "ERROR");
+    EXPECT_EQ(contents.text, std::string(kUnknownSwitch) + "/chnage") << Hex(contents.text);
+    EXPECT_TRUE(contents.icon);
+    EXPECT_EQ(run.WaitForSettings(0), nullptr);
+    PostClick(box, IDOK);
+    DWORD code = 1;
+    ASSERT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(FileExists(program.IniPath()));
 }
 
 TEST(StartUp, AnOptionFilePathOfMoreThan260CharactersIsNotCutShort)
@@ -248,7 +301,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
             EXPECT_EQ(info->biHeight, 48);
         }
     }
-    // Nothing but the program, its settings, the two folders, convert.bmp
-    // and the round file of the pictures' folder.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 6u);
+    // Nothing but the program, its settings, the two folders, convert.bmp,
+    // the round file of the pictures' folder and what the monitor shows.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 7u);
 }

@@ -15,6 +15,13 @@ inline constexpr char kNoneListed[] =
 inline constexpr char kNoneSettable[] =
     "壁紙を設定出来ませんでした\r\n列挙された壁紙はどれも読み込めないか変換出来ないため、変更せず終了します";
 
+// Start-up's, for a switch it does not know, which follows the text.
+inline constexpr char kUnknownSwitch[] =
+    "使えるスイッチは次の通りです\r\n\r\n"
+    "/change\t壁紙を変更する\r\n"
+    "/settings\t設定画面を開く\r\n\r\n"
+    "次のスイッチは分かりません: ";
+
 // The settings dialog's.
 inline constexpr char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
 inline constexpr char kFormatsCaption[] = "現在の対応形式";

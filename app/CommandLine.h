@@ -1,0 +1,25 @@
+// What the command line asks of a start.
+#pragma once
+
+enum StartSwitch {
+    kNoSwitch,        // a normal start
+    kChangeSwitch,    // /change: one change run
+    kSettingsSwitch,  // /settings: the settings dialog
+    kUnknownSwitch,   // only switches the program does not know
+};
+
+struct StartRequest {
+    StartSwitch what;
+    // For kUnknownSwitch: the first unknown switch as written, without its
+    // quotes, cut after a whole character to at most 63 bytes.
+    char unknown[64];
+};
+
+// Reads `commandLine` (the arguments after the program's name; may be null):
+// words are separated by spaces and tabs outside double quotes, and the
+// quotes themselves are dropped. A word that begins with '/' is a switch,
+// matched without regard to ASCII case; every other word is ignored. The
+// first switch the program knows decides, wherever it stands, and unknown
+// ones beside it are ignored; with no known switch but an unknown one the
+// result is kUnknownSwitch. Always fills `request`.
+void ParseCommandLine(const char* commandLine, StartRequest* request);

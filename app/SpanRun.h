@@ -1,0 +1,20 @@
+// The change run with one picture across all monitors.
+#pragma once
+
+#include "app/MonitorRun.h"
+#include "desktop/MonitorLayout.h"
+#include "settings/OptionData.h"
+
+class CSusiePluginManager;
+
+// Shows one picture across every place of `layout` (at least two), drawn
+// from the candidate list of the walk of `walkDir`, which must not be empty,
+// in the folder's round, passing over the picture the desktop shows (known by
+// its source). It is decoded and sized once to the bounding box under
+// option->fit, and shown as one stitched bitmap (stitched.bmp in `dataDir`)
+// on every version whatever option->save says, each place showing its own
+// rectangle of it. A candidate that cannot be decoded or sized is dropped and
+// another drawn. The picture is remembered for every place (see
+// MonitorMemory.h), and so is the round. Shows no message.
+MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* walkDir,
+                               CSusiePluginManager* manager, const MonitorLayout& layout);
