@@ -464,7 +464,9 @@ int main(int argc, char** argv)
             continue;
         }
         figure.prepare();
-        if (!StartCountingOpens(true)) {
+        // Names only where they are looked at: they would swell the peak.
+        const bool keepNames = &figure == &figures[kKnown] || &figure == &figures[kChanged];
+        if (!StartCountingOpens(keepNames)) {
             counted = false;
             break;
         }
@@ -472,7 +474,9 @@ int main(int argc, char** argv)
         figure.run();
         figure.opens = StopCountingOpens();
         figure.calls = FixtureCalls() - callsBefore;
-        figure.treeOpened = TreeFilesOpened(tree, RoundLastPicture(states));
+        if (keepNames) {
+            figure.treeOpened = TreeFilesOpened(tree, RoundLastPicture(states));
+        }
     }
     ReleasePlugins();
     PROCESS_MEMORY_COUNTERS memory = {};
