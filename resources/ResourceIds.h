@@ -15,3 +15,11 @@
 #define IDC_FIT 36
 #define IDC_ORIENTATION 37
 #define IDC_SPAN 38
+#define IDC_NO_REPEAT 39
+#define IDC_EACH_MONITOR 40
+#define IDC_INTERVAL 41
+#define IDC_ON_UNLOCK 42
+#define IDC_ON_RESUME 43
+#define IDC_NEXT_KEY 44
+#define IDC_KEY_TAKEN 45
+#define IDC_AT_LOGON 46

@@ -1,7 +1,12 @@
 #include "settings/OptionDialog.h"
 
+#include <commctrl.h>
+
 #include "app/ChangeRun.h"
 #include "app/RunLock.h"
+#include "companion/CompanionLink.h"
+#include "companion/NextKey.h"
+#include "companion/StartupShortcut.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/PictureFit.h"
 #include "resources/ResourceIds.h"
@@ -38,8 +43,25 @@ const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
 const char kShippedPluginFolder[] = "plugins";
 
+const char kKeyTakenNote[] = "他のプログラムが使用中です";
+const char kKeyTaken[] =
+    "次の壁紙にするキーは他のプログラムが使用しているため、使用できません\r\n別のキーを指定して下さい";
+const char kShortcutNotMade[] = "スタートアップにショートカットを作成出来ませんでした";
+const char kShortcutNotRemoved[] = "スタートアップのショートカットを削除出来ませんでした";
+
 // The choices of the fit box, in the order of the `fit` values 0, 1 and 2.
 const char* const kFitChoices[] = {"なし", "画面全体に拡大", "画面に収める"};
+
+// The choices of the interval box and their minutes.
+const struct {
+    int minutes;
+    const char* text;
+} kIntervalChoices[] = {
+    {0, "しない"}, {5, "5分"}, {15, "15分"}, {30, "30分"}, {60, "1時間"}, {180, "3時間"}, {360, "6時間"}, {1440, "1日"},
+};
+
+// The id under which the dialog tries the chosen key.
+const int kKeyTrialId = 1;
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
@@ -96,9 +118,67 @@ int ReadBack(HWND dialog)
     g_option.fit = fit == CB_ERR ? 0 : static_cast<int>(fit);
     g_option.save = IsChecked(dialog, IDC_TEMPORARY) ? 0 : 1;
     g_option.bitmapOnly = IsChecked(dialog, IDC_BITMAP_ONLY);
+    g_option.noRepeat = IsChecked(dialog, IDC_NO_REPEAT);
+    g_option.eachMonitor = IsChecked(dialog, IDC_EACH_MONITOR);
+    const LRESULT interval = SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_GETCURSEL, 0, 0);
+    g_option.interval =
+        interval == CB_ERR ? 0 : static_cast<int>(SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_GETITEMDATA, interval, 0));
+    g_option.onUnlock = IsChecked(dialog, IDC_ON_UNLOCK);
+    g_option.onResume = IsChecked(dialog, IDC_ON_RESUME);
+    g_option.hotkey = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
+    g_option.atLogon = IsChecked(dialog, IDC_AT_LOGON);
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
+}
+
+// Fills the interval box; a stored interval that is none of its choices is
+// offered as a choice of its own, so that saving keeps it.
+void FillIntervals(HWND dialog, int stored)
+{
+    const int minutes = stored > 0 ? stored : 0;
+    LRESULT selected = CB_ERR;
+    for (const auto& choice : kIntervalChoices) {
+        const LRESULT at = SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.text));
+        SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_SETITEMDATA, at, choice.minutes);
+        if (choice.minutes == minutes) {
+            selected = at;
+        }
+    }
+    if (selected == CB_ERR) {
+        char text[24];
+        wsprintfA(text, "%d分", minutes);
+        selected = SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_SETITEMDATA, selected, minutes);
+    }
+    SendDlgItemMessageA(dialog, IDC_INTERVAL, CB_SETCURSEL, selected, 0);
+}
+
+// Whether another program holds `stored` as its hot key. The running
+// companion holding it does not count: that is the key it is meant to have.
+bool IsKeyTaken(HWND dialog, int stored)
+{
+    if (stored == 0) {
+        return false;
+    }
+    if (RegisterNextKey(dialog, kKeyTrialId, stored)) {
+        UnregisterHotKey(dialog, kKeyTrialId);
+        return false;
+    }
+    HWND companion = FindCompanion();
+    DWORD_PTR held = 0;
+    return companion == nullptr ||
+           !SendMessageTimeoutW(companion, kCompanionHeldKey, 0, 0, SMTO_ABORTIFHUNG, 2000, &held) ||
+           static_cast<int>(held) != stored;
+}
+
+// Shows beside the key control whether the key on screen is taken.
+bool ShowKeyTaken(HWND dialog)
+{
+    const int key = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
+    const bool taken = IsKeyTaken(dialog, key);
+    SetDlgItemTextA(dialog, IDC_KEY_TAKEN, taken ? kKeyTakenNote : "");
+    return taken;
 }
 
 void InitDialog(HWND dialog)
@@ -136,14 +216,67 @@ void InitDialog(HWND dialog)
     SendDlgItemMessageA(dialog, IDC_FIT, CB_SETCURSEL, static_cast<WPARAM>(FitModeOf(g_option.fit)), 0);
     CheckDlgButton(dialog, IDC_TEMPORARY, g_option.save == 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_BITMAP_ONLY, static_cast<UINT>(g_option.bitmapOnly));
+    CheckDlgButton(dialog, IDC_NO_REPEAT, g_option.noRepeat != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    FillIntervals(dialog, g_option.interval);
+    CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
+    SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_SETHOTKEY, static_cast<WPARAM>(g_option.hotkey & 0xFFFF), 0);
+    ShowKeyTaken(dialog);
+    // The shortcut itself tells, as the user may have removed it by hand.
+    CheckDlgButton(dialog, IDC_AT_LOGON, HasStartupShortcut() ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The Startup shortcut as the check box asks; false, said, when it fails.
+bool ApplyStartupShortcut(HWND dialog)
+{
+    if (g_option.atLogon ? MakeStartupShortcut() : RemoveStartupShortcut()) {
+        return true;
+    }
+    ShowError(dialog, g_option.atLogon ? kShortcutNotMade : kShortcutNotRemoved);
+    return false;
+}
+
+// A running companion takes the saved settings (and ends with interval 0);
+// without one, an interval starts it: a normal start of the program.
+void PassOnToCompanion()
+{
+    HWND companion = FindCompanion();
+    if (companion != nullptr) {
+        PostMessageW(companion, kCompanionReload, 0, 0);
+        return;
+    }
+    if (g_option.interval <= 0) {
+        return;
+    }
+    wchar_t commandLine[MAX_PATH + 3] = L"\"";
+    const DWORD length = GetModuleFileNameW(nullptr, commandLine + 1, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    lstrcatW(commandLine, L"\"");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
 }
 
 void Save(HWND dialog)
 {
     // A folder that cannot be spelled is never saved as another one.
     if (!ReadBack(dialog)) {
+        return;
+    }
+    if (ShowKeyTaken(dialog)) {
+        ShowError(dialog, kKeyTaken);
+        return;
+    }
+    if (!ApplyStartupShortcut(dialog)) {
         return;
     }
     // The dialog stays open after a failed write, so nothing is lost unseen.
@@ -158,6 +291,7 @@ void Save(HWND dialog)
     if (lstrcmpiA(dataDir, moduleDir) != 0) {
         ShowProgramMessageWithPath(dialog, kSavedElsewhere, g_iniPath, kSavedCaption, MB_ICONINFORMATION);
     }
+    PassOnToCompanion();
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
@@ -313,7 +447,7 @@ void Toggle(HWND dialog, int id)
     }
 }
 
-void Command(HWND dialog, int id)
+void Command(HWND dialog, int id, int code)
 {
     switch (id) {
     case IDOK:
@@ -335,6 +469,12 @@ void Command(HWND dialog, int id)
         BrowsePlugin(dialog);
         break;
     case IDC_FIT:
+    case IDC_INTERVAL:
+        break;
+    case IDC_NEXT_KEY:
+        if (code == EN_CHANGE) {
+            ShowKeyTaken(dialog);
+        }
         break;
     default:
         Toggle(dialog, id);
@@ -354,7 +494,7 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
-        Command(dialog, LOWORD(wParam));
+        Command(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     case WM_SETCURSOR:
         if (!g_busy) {
@@ -366,4 +506,24 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     default:
         return FALSE;
     }
+}
+
+INT_PTR ShowOptionDialog()
+{
+    // The key control's class is registered only on request. The library
+    // is loaded here, not imported: the companion, the same program, stays
+    // smaller without it.
+    HMODULE controls = LoadLibraryA("comctl32.dll");
+    typedef BOOL(WINAPI * InitControls)(const INITCOMMONCONTROLSEX*);
+    InitControls init =
+        controls != nullptr ? reinterpret_cast<InitControls>(reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx"))) : nullptr;
+    if (init != nullptr) {
+        INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
+        init(&classes);
+    }
+    const INT_PTR result = DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+    if (controls != nullptr) {
+        FreeLibrary(controls);
+    }
+    return result;
 }

@@ -14,3 +14,7 @@ extern OptionData g_option;
 // directory the current one), and ends the dialog only on WM_CLOSE, with
 // result 1. Returns TRUE for the messages it handles, FALSE for the others.
 INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Shows IDD_OPTION_DIALOG modally, without owner, and returns its result
+// when it has closed.
+INT_PTR ShowOptionDialog();

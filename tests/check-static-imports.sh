@@ -13,7 +13,7 @@ for module in $(find "$build" \( -name '*.exe' -o -name '*.dll' -o -name '*.spi'
     for dll in $("$objdump" -p "$module" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
         case $(echo "$dll" | tr 'A-Z' 'a-z') in
         kernel32.dll | user32.dll | advapi32.dll | gdi32.dll | shell32.dll | ole32.dll | \
-        comctl32.dll | comdlg32.dll | msvcrt.dll | shlwapi.dll | api-ms-win-*.dll) ;;
+        comctl32.dll | comdlg32.dll | msvcrt.dll | shlwapi.dll | wtsapi32.dll | api-ms-win-*.dll) ;;
         dephelper.dll)
             # The test plug-in that must find a DLL of its own beside it.
             [ "$(basename "$module")" = needsdep.spi ] || { echo "$module imports $dll"; status=1; }

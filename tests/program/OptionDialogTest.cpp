@@ -1,5 +1,6 @@
 // The settings dialog of the built program, driven through its controls.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,11 @@
 
 namespace {
 
-
 // The file the dialog writes when none existed, for the example settings.
 const char kExampleFile[] =
     "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
     "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
     "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n";
-
 
 }  // namespace
 
@@ -455,4 +454,118 @@ TEST(OptionDialog, FormatsReportAModuleThatDoesNotLoadAndListTheRest)
     Dismiss(box);
     Click(settings.dialog, IDCANCEL);
     settings.ExpectClosed();
+}
+
+namespace {
+
+std::string ComboText(HWND combo, int index)
+{
+    // Read in wide form: across processes the narrow message is not converted.
+    wchar_t text[64] = {};
+    if (SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= 64) {
+        return "(too long)";
+    }
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    char narrow[128] = {};
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    return narrow;
+}
+
+int KeyOnScreen(const SettingsWindow& settings)
+{
+    return static_cast<int>(SendMessageA(settings.Item(IDC_NEXT_KEY), HKM_GETHOTKEY, 0, 0) & 0xFFFF);
+}
+
+}  // namespace
+
+// The settings of which pictures are used, how they are shown and when they
+// change: shown as the file has them, saved as the controls then say.
+TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
+{
+    InstalledProgram program("timing");
+    WriteBytes(program.IniPath(),
+               "[OPTION]\r\ndir=C:\\a\r\nnoRepeat=0\r\neachMonitor=0\r\ninterval=15\r\nonUnlock=0\r\nhotkey=631\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_FALSE(settings.Checked(IDC_NO_REPEAT));
+        EXPECT_FALSE(settings.Checked(IDC_EACH_MONITOR));
+        EXPECT_FALSE(settings.Checked(IDC_ON_UNLOCK));
+        EXPECT_TRUE(settings.Checked(IDC_ON_RESUME)) << "onResume is 1 when the file does not say";
+        HWND interval = settings.Item(IDC_INTERVAL);
+        const char* const choices[] = {"しない", "5分", "15分", "30分", "1時間", "3時間", "6時間", "1日"};
+        ASSERT_EQ(SendMessageA(interval, CB_GETCOUNT, 0, 0), 8);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(ComboText(interval, i), choices[i]) << i;
+        }
+        EXPECT_EQ(SendMessageA(interval, CB_GETCURSEL, 0, 0), 2);
+        EXPECT_EQ(KeyOnScreen(settings), 631) << "Ctrl+F8";
+        EXPECT_EQ(TextOf(settings.Item(IDC_KEY_TAKEN)), "");
+
+        for (int box : {IDC_NO_REPEAT, IDC_EACH_MONITOR, IDC_ON_UNLOCK, IDC_ON_RESUME}) {
+            Click(settings.dialog, box);
+        }
+        SendMessageA(interval, CB_SETCURSEL, 0, 0);
+        SendMessageA(settings.Item(IDC_NEXT_KEY), HKM_SETHOTKEY, (HOTKEYF_SHIFT | HOTKEYF_ALT) << 8 | VK_F9, 0);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    std::string saved = ReadBytes(program.IniPath());
+    for (const char* line : {"noRepeat=1", "eachMonitor=1", "interval=0", "onUnlock=1", "onResume=0", "hotkey=1400"}) {
+        EXPECT_NE(saved.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << " in " << saved;
+    }
+
+    // Every default, and a key cleared on screen, stored as 0.
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\a\r\nhotkey=631\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_TRUE(settings.Checked(IDC_NO_REPEAT));
+        EXPECT_TRUE(settings.Checked(IDC_EACH_MONITOR));
+        EXPECT_TRUE(settings.Checked(IDC_ON_UNLOCK));
+        EXPECT_EQ(SendMessageA(settings.Item(IDC_INTERVAL), CB_GETCURSEL, 0, 0), 0);
+        SendMessageA(settings.Item(IDC_NEXT_KEY), HKM_SETHOTKEY, 0, 0);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    saved = ReadBytes(program.IniPath());
+    EXPECT_NE(saved.find("\r\nhotkey=0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\ninterval=0\r\n"), std::string::npos) << saved;
+}
+
+// A key that another program holds is named beside the key control, and
+// the dialog does not save it.
+TEST(OptionDialog, AKeyTakenElsewhereIsSaidAndNotSaved)
+{
+    EnterTestDesktop();
+    // Hot keys belong to a desktop: this one is the program's.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL, VK_F8)) << GetLastError();
+    InstalledProgram program("keytaken");
+    const std::string file = "[OPTION]\r\ndir=C:\\a\r\nhotkey=631\r\n";
+    WriteBytes(program.IniPath(), file);
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    EXPECT_EQ(TextOf(settings.Item(IDC_KEY_TAKEN)), "他のプログラムが使用中です");
+
+    PostClick(settings.dialog, IDOK);
+    HWND box = nullptr;
+    const BoxContents contents = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(contents.caption, "ERROR");
+    EXPECT_EQ(contents.text,
+              "次の壁紙にするキーは他のプログラムが使用しているため、使用できません\r\n別のキーを指定して下さい");
+    EXPECT_EQ(contents.owner, settings.dialog);
+    Dismiss(box);
+    EXPECT_TRUE(settings.StaysOpen());
+    EXPECT_EQ(ReadBytes(program.IniPath()), file);
+
+    // Another key is free: the note goes as soon as the key is typed.
+    HWND key = settings.Item(IDC_NEXT_KEY);
+    SendMessageA(key, HKM_SETHOTKEY, HOTKEYF_CONTROL << 8 | VK_F7, 0);
+    SendMessageA(settings.dialog, WM_COMMAND, MAKEWPARAM(IDC_NEXT_KEY, EN_CHANGE), reinterpret_cast<LPARAM>(key));
+    EXPECT_EQ(TextOf(settings.Item(IDC_KEY_TAKEN)), "");
+    Click(settings.dialog, IDOK);
+    settings.ExpectClosed();
+    EXPECT_NE(ReadBytes(program.IniPath()).find("\r\nhotkey=630\r\n"), std::string::npos);
+    UnregisterHotKey(nullptr, 7);
 }

@@ -139,8 +139,8 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     ASSERT_EQ(count, std::size(kControls));
     in.Short();
     in.Short();
-    EXPECT_EQ(in.Short(), 255);
-    EXPECT_EQ(in.Short(), 222);
+    EXPECT_EQ(in.Short(), 270);
+    EXPECT_EQ(in.Short(), 342);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));

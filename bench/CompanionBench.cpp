@@ -1,0 +1,267 @@
+// companion-bench BUILD_DIR WORK_DIR
+//
+// The companion idle and answering, run under Wine by bench/run --companion
+// (which takes its CPU time and memory from the Linux side, as Wine's
+// GetProcessTimes of another process reads wrong):
+// 1. starts a copy of BUILD_DIR\Velmora.exe in WORK_DIR\companion with an
+//    interval, waits for its first change, and starts bare-tray.exe (a
+//    hidden window, a message loop and a tray icon) beside it;
+// 2. writes WORK_DIR\ready.txt and waits for WORK_DIR\idle-done.txt, while
+//    both sit idle and are measured from outside;
+// 3. puts child-start.exe in the program's place and times, eleven times,
+//    from a "next" posted to the companion to the start of the run it
+//    starts, against a process start alone; prints the medians.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "companion/CompanionLink.h"
+#include "companion/TrayMenu.h"
+
+namespace {
+
+constexpr int kRounds = 11;
+constexpr double kGoalMs = 100;
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Polls `done` every `stepMs`: finely for the timings, coarsely while the
+// others sit idle, so as not to load the machine then.
+template <typename Done>
+bool WaitFor(Done done, DWORD ms, DWORD stepMs = 1)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) {
+            return false;
+        }
+        Sleep(stepMs);
+    }
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string ReadText(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::string();
+    }
+    std::string text(GetFileSize(file, nullptr), '\0');
+    DWORD read = 0;
+    if (!text.empty()) {
+        ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr);
+    }
+    CloseHandle(file);
+    text.resize(read);
+    return text;
+}
+
+// The "tick process-id" lines child-start.exe wrote.
+std::vector<std::pair<DWORD, DWORD>> Starts(const std::string& log)
+{
+    std::vector<std::pair<DWORD, DWORD>> starts;
+    const std::string text = ReadText(log);
+    for (size_t at = 0; at < text.size();) {
+        unsigned long tick = 0;
+        unsigned long id = 0;
+        const size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            break;
+        }
+        if (std::sscanf(text.c_str() + at, "%lu %lu", &tick, &id) == 2) {
+            starts.push_back({static_cast<DWORD>(tick), static_cast<DWORD>(id)});
+        }
+        at = end + 2;
+    }
+    return starts;
+}
+
+HANDLE Start(const std::string& exe, DWORD* id)
+{
+    std::string command = "\"" + exe + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    if (id != nullptr) {
+        *id = process.dwProcessId;
+    }
+    return process.hProcess;
+}
+
+void WaitForEnd(DWORD id)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (process != nullptr) {
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+// A 2 x 2 24-bit bitmap.
+std::string SmallBitmap()
+{
+    std::string bytes(70, '\0');
+    BITMAPFILEHEADER* file = reinterpret_cast<BITMAPFILEHEADER*>(&bytes[0]);
+    file->bfType = 0x4D42;
+    file->bfSize = 70;
+    file->bfOffBits = 54;
+    BITMAPINFOHEADER* info = reinterpret_cast<BITMAPINFOHEADER*>(&bytes[14]);
+    info->biSize = sizeof *info;
+    info->biWidth = 2;
+    info->biHeight = 2;
+    info->biPlanes = 1;
+    info->biBitCount = 24;
+    return bytes;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Times `rounds` starts that `ask` asks for, each from the ask to the start
+// child-start.exe writes down.
+bool TimeStarts(const std::string& log, int rounds, std::vector<double>* ms, bool (*ask)(void*), void* context)
+{
+    for (int i = 0; i < rounds; ++i) {
+        const size_t before = Starts(log).size();
+        const DWORD asked = GetTickCount();
+        if (!ask(context) || !WaitFor([&] { return Starts(log).size() > before; }, 20000)) {
+            return false;
+        }
+        const auto start = Starts(log)[before];
+        ms->push_back(static_cast<double>(start.first - asked));
+        // The companion drops a request while a run goes.
+        WaitForEnd(start.second);
+        Sleep(200);
+    }
+    return true;
+}
+
+bool AskCompanion(void* window)
+{
+    return PostMessageW(static_cast<HWND>(window), kCompanionNext, 0, 0) != FALSE;
+}
+
+bool StartDirectly(void* exe)
+{
+    HANDLE process = Start(*static_cast<std::string*>(exe), nullptr);
+    if (process == nullptr) {
+        return false;
+    }
+    CloseHandle(process);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: companion-bench BUILD_DIR WORK_DIR\n");
+        return 2;
+    }
+    const std::string build = argv[1];
+    const std::string work = argv[2];
+    const std::string dir = work + "\\companion";
+    const std::string exe = dir + "\\Velmora.exe";
+    const std::string log = dir + "\\child-starts.txt";
+    CreateDirectoryA(work.c_str(), nullptr);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CreateDirectoryA((dir + "\\pictures").c_str(), nullptr);
+    for (const char* stale : {"\\Velmora.exe", "\\Velmora-real.exe", "\\child-starts.txt", "\\monitors.txt"}) {
+        DeleteFileA((dir + stale).c_str());
+    }
+    DeleteFileA((work + "\\ready.txt").c_str());
+    DeleteFileA((work + "\\idle-done.txt").c_str());
+    const std::string bare = work + "\\bare-tray.exe";
+    if (!CopyFileA((build + "\\Velmora.exe").c_str(), exe.c_str(), FALSE) ||
+        !CopyFileA((build + "\\bench\\bare-tray.exe").c_str(), bare.c_str(), FALSE) ||
+        !WriteText(dir + "\\pictures\\a.bmp", SmallBitmap()) || !WriteText(dir + "\\pictures\\b.bmp", SmallBitmap()) ||
+        !WriteText(dir + "\\option.ini", "[OPTION]\r\ndir=pictures\r\nsave=0\r\ninterval=60\r\n")) {
+        std::fprintf(stderr, "cannot set up %s\n", dir.c_str());
+        return 1;
+    }
+    SetCurrentDirectoryA(dir.c_str());
+
+    DWORD companionId = 0;
+    HANDLE companion = Start(exe, &companionId);
+    HWND window = nullptr;
+    if (companion == nullptr || !WaitFor([&] { return (window = FindCompanion()) != nullptr; }, 30000) ||
+        !WaitFor([&] { return Exists(dir + "\\monitors.txt"); }, 30000)) {
+        std::fprintf(stderr, "the companion did not start or change the wallpaper\n");
+        return 1;
+    }
+    DWORD bareId = 0;
+    HANDLE bareTray = Start(bare, &bareId);
+    HWND bareWindow = nullptr;
+    if (bareTray == nullptr ||
+        !WaitFor([&] { return (bareWindow = FindWindowW(L"Velmora.BareTray", nullptr)) != nullptr; }, 30000)) {
+        std::fprintf(stderr, "bare-tray did not start\n");
+        return 1;
+    }
+    // The first change has set its picture; its process may still be ending.
+    Sleep(2000);
+    WriteText(work + "\\ready.txt", std::to_string(companionId) + " " + std::to_string(bareId) + "\r\n");
+    std::printf("idle: companion and bare-tray started; measured from outside\n");
+    std::fflush(stdout);
+    if (!WaitFor([&] { return Exists(work + "\\idle-done.txt"); }, 600000, 250)) {
+        std::fprintf(stderr, "the idle measurement did not end\n");
+    }
+
+    // The next runs start child-start.exe in the program's place.
+    const std::string standIn = build + "\\bench\\child-start.exe";
+    bool timed = MoveFileA(exe.c_str(), (dir + "\\Velmora-real.exe").c_str()) &&
+                 CopyFileA(standIn.c_str(), exe.c_str(), FALSE);
+    std::vector<double> viaCompanion;
+    std::vector<double> direct;
+    timed = timed && TimeStarts(log, kRounds, &viaCompanion, AskCompanion, window);
+    std::string directExe = exe;
+    timed = timed && TimeStarts(log, kRounds, &direct, StartDirectly, &directExe);
+
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    PostMessageW(bareWindow, WM_CLOSE, 0, 0);
+    WaitForSingleObject(companion, 10000);
+    WaitForSingleObject(bareTray, 10000);
+    DeleteFileA(exe.c_str());
+    MoveFileA((dir + "\\Velmora-real.exe").c_str(), exe.c_str());
+    CloseHandle(companion);
+    CloseHandle(bareTray);
+    if (!timed) {
+        std::fprintf(stderr, "the next-to-start timing failed\n");
+        return 1;
+    }
+    const double median = Median(viaCompanion);
+    std::printf("next to the child run's start: median %.0f ms (min %.0f, max %.0f, %d rounds; goal under %.0f ms: %s)\n",
+                median, *std::min_element(viaCompanion.begin(), viaCompanion.end()),
+                *std::max_element(viaCompanion.begin(), viaCompanion.end()), kRounds, kGoalMs,
+                median < kGoalMs ? "met" : "missed");
+    std::printf("a process start alone (CreateProcess to the child's first tick): median %.0f ms\n", Median(direct));
+    std::printf("the companion's own share: %.0f ms\n", median - Median(direct));
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "companion/CompanionLink.h"
+
+HWND FindCompanion()
+{
+    return FindWindowW(kCompanionClass, nullptr);
+}

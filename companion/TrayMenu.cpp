@@ -1,0 +1,69 @@
+#include "companion/TrayMenu.h"
+
+#include "companion/ShownPictures.h"
+
+namespace {
+
+// A file name as a menu shows it: '&' would underline the next letter.
+std::wstring MenuText(int number, const std::wstring& path)
+{
+    wchar_t prefix[16];
+    wsprintfW(prefix, L"%d: ", number);
+    std::wstring text = prefix;
+    for (wchar_t c : FileNameOf(path)) {
+        text += c;
+        if (c == L'&') {
+            text += L'&';
+        }
+    }
+    return text;
+}
+
+// One command about the picture of a monitor: an item with one picture, a
+// submenu naming each monitor's with several.
+void AddPerMonitor(HMENU menu, const wchar_t* text, int firstId, const std::vector<std::wstring>& paths, UINT flags)
+{
+    const int count = static_cast<int>(paths.size() < kMenuMonitors ? paths.size() : kMenuMonitors);
+    if (count <= 1) {
+        AppendMenuW(menu, MF_STRING | (count == 0 ? MF_GRAYED : flags), firstId, text);
+        return;
+    }
+    HMENU monitors = CreatePopupMenu();
+    if (monitors == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        AppendMenuW(monitors, MF_STRING | flags, firstId + i, MenuText(i + 1, paths[i]).c_str());
+    }
+    // The submenu goes with its menu.
+    AppendMenuW(menu, MF_POPUP | flags, reinterpret_cast<UINT_PTR>(monitors), text);
+}
+
+}  // namespace
+
+void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing)
+{
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) {
+        return;
+    }
+    const UINT change = changing ? MF_GRAYED : 0;
+    AppendMenuW(menu, MF_STRING | change, kMenuNext, L"次の壁紙");
+    AppendMenuW(menu, MF_STRING | change, kMenuPrevious, L"前の壁紙に戻す");
+    AddPerMonitor(menu, L"この壁紙を今後使わない", kMenuNeverFirst, paths, change);
+    AddPerMonitor(menu, L"壁紙のフォルダを開く", kMenuOpenFirst, paths, 0);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kMenuSettings, L"設定...");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kMenuExit, L"終了");
+    SetMenuDefaultItem(menu, kMenuNext, FALSE);
+    // Without the foreground the menu would not close when the user clicks
+    // elsewhere; the posted message lets it close at once (a known need of
+    // notification-area menus).
+    POINT at = {};
+    GetCursorPos(&at);
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
+    PostMessageW(window, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}

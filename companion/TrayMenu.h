@@ -1,0 +1,23 @@
+// The tray icon's menu. Its commands come to the companion's window as
+// WM_COMMAND with these ids, which other programs may post as well.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+constexpr int kMenuNext = 100;        // 次の壁紙
+constexpr int kMenuPrevious = 101;    // 前の壁紙に戻す
+constexpr int kMenuSettings = 102;    // 設定...
+constexpr int kMenuExit = 103;        // 終了
+constexpr int kMenuNeverFirst = 200;  // この壁紙を今後使わない, + the monitor's index in monitors.txt
+constexpr int kMenuOpenFirst = 300;   // 壁紙のフォルダを開く, + the monitor's index
+constexpr int kMenuMonitors = 64;     // the most monitors the menu names
+
+// Shows the menu at the cursor for what the monitors show (`paths`, see
+// ReadShownPaths): with several, the two commands about one picture name
+// each monitor's in a submenu; without any, they are greyed. With
+// `changing` (a change runs) the commands that change the wallpaper are
+// greyed. Returns when the menu has closed; a command chosen is posted.
+void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing);

@@ -1,0 +1,404 @@
+// The companion as the built program runs it, with its children: after its
+// first change (a real run of the program), a stand-in takes the
+// program's place in its folder and writes down every start, so that each
+// event shows as one line with the switch it was given.
+#include <windows.h>
+#include <commctrl.h>
+#include <wtsapi32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/CompanionLink.h"
+#include "companion/TrayMenu.h"
+#include "resources/ResourceIds.h"
+#include "tests/program/ProgramDriver.h"
+#include "tests/support/MessageTexts.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+struct ChildStart {
+    DWORD tick;
+    std::string arguments;
+};
+
+struct BoxScan {
+    DWORD except;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindErrorBox(HWND window, LPARAM param)
+{
+    BoxScan* scan = reinterpret_cast<BoxScan*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (process != scan->except && IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 &&
+        TextOf(window) == "ERROR") {
+        scan->found = window;
+    }
+    return TRUE;
+}
+
+// The companion of a fresh copy of the program, with the stand-in in place
+// once its first change, a run without a wallpaper folder, has shown its
+// message.
+class Companion {
+public:
+    explicit Companion(const std::string& settings) : program_("companion")
+    {
+        WriteBytes(program_.IniPath(), "[OPTION]\r\ndir=\r\n" + settings);
+        run_ = std::make_unique<RunningProgram>(program_.exe);
+        EXPECT_TRUE(WaitUntil([&] { return (window_ = FindCompanion()) != nullptr; })) << "no companion window";
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window_, &owner);
+        EXPECT_EQ(owner, run_->Id());
+        EXPECT_FALSE(IsWindowVisible(window_));
+        BoxScan scan{run_->Id()};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+                return scan.found != nullptr;
+            }))
+            << "the first change did not run";
+        // The program's file may be renamed while it runs, as an update would.
+        real_ = program_.dir / "Velmora-real.exe";
+        EXPECT_TRUE(MoveFileA(program_.exe.c_str(), real_.c_str())) << GetLastError();
+        const std::string standIn = TestProgramDir() + "\\child_stand_in.exe";
+        EXPECT_TRUE(CopyFileA(standIn.c_str(), program_.exe.c_str(), TRUE)) << GetLastError();
+        if (scan.found != nullptr) {
+            EXPECT_EQ(ReadBox(scan.found).text, kNoDirectory);
+            DWORD firstRun = 0;
+            GetWindowThreadProcessId(scan.found, &firstRun);
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, firstRun);
+            PostClick(scan.found, IDOK);
+            if (process != nullptr) {
+                EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0) << "the first change did not end";
+                CloseHandle(process);
+            }
+        }
+    }
+
+    ~Companion()
+    {
+        if (window_ != nullptr && IsWindow(window_)) {
+            PostMessageW(window_, WM_COMMAND, kMenuExit, 0);
+        }
+        DWORD code = 1;
+        EXPECT_TRUE(run_->WaitForExit(&code)) << "the companion did not end";
+        EXPECT_EQ(code, 0u);
+    }
+
+    HWND Window() const { return window_; }
+    const InstalledProgram& Program() const { return program_; }
+    const std::string& RealProgram() const { return real_; }
+    RunningProgram& Run() { return *run_; }
+
+    void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        EXPECT_TRUE(PostMessageW(window_, message, wParam, lParam));
+    }
+
+    void Behave(const char* behaviour) const { WriteBytes(program_.dir / "behaviour.txt", behaviour); }
+
+    std::vector<ChildStart> Children() const
+    {
+        std::vector<ChildStart> children;
+        const std::string log = ReadBytes(program_.dir / "children.txt");
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = log.find("\r\n", at);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string line = log.substr(at, end - at);
+            unsigned long tick = 0;
+            unsigned long id = 0;
+            int used = 0;
+            if (std::sscanf(line.c_str(), "%lu %lu %n", &tick, &id, &used) >= 2) {
+                children.push_back({static_cast<DWORD>(tick), line.substr(used)});
+            }
+            at = end + 2;
+        }
+        return children;
+    }
+
+    // Waits for the stand-in's `count`-th start.
+    bool WaitForChildren(size_t count, DWORD ms = kWaitMs) const
+    {
+        return WaitUntil([&] { return Children().size() >= count; }, ms);
+    }
+
+    // The switches of the runs started from the `from`-th on, once every
+    // event before has had its effect: an この壁紙を今後使わない asked for
+    // after them, for a monitor no other command names, comes last. It is
+    // asked for again, for another, while a run still goes and drops it.
+    std::vector<std::string> Settled(size_t from) const
+    {
+        std::vector<std::string> switches;
+        std::vector<std::string> mine;
+        const bool settled = WaitUntil([&] {
+            const int monitor = kFirstMarker + (markers_++ % (kMenuMonitors - kFirstMarker));
+            mine.push_back("/never:" + std::to_string(monitor + 1));
+            Post(WM_COMMAND, kMenuNeverFirst + monitor);
+            return WaitUntil(
+                [&] {
+                    switches.clear();
+                    const std::vector<ChildStart> children = Children();
+                    for (size_t i = from; i < children.size(); ++i) {
+                        for (const std::string& marker : mine) {
+                            if (children[i].arguments == marker) {
+                                return true;
+                            }
+                        }
+                        if (!IsMarker(children[i].arguments)) {
+                            switches.push_back(children[i].arguments);
+                        }
+                    }
+                    return false;
+                },
+                1000);
+        });
+        EXPECT_TRUE(settled) << "the companion did not answer";
+        return switches;
+    }
+
+private:
+    static constexpr int kFirstMarker = 40;
+    static bool IsMarker(const std::string& arguments)
+    {
+        int monitor = 0;
+        return std::sscanf(arguments.c_str(), "/never:%d", &monitor) == 1 && monitor > kFirstMarker;
+    }
+
+    InstalledProgram program_;
+    mutable int markers_ = 0;
+    std::unique_ptr<RunningProgram> run_;
+    HWND window_ = nullptr;
+    std::string real_;
+};
+
+}  // namespace
+
+// Each event that asks for a picture starts one run of the program with the
+// switch of what it asks; the companion shows no window meanwhile.
+TEST(Companion, EveryEventStartsOneRunWithItsSwitch)
+{
+    Companion companion("interval=60\r\nhotkey=631\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* switchText;  // null: no run
+    } events[] = {
+        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, "/change"},
+        {"lock", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0, nullptr},
+        {"the key", WM_HOTKEY, 1, 0, "/change"},
+        {"次の壁紙", WM_COMMAND, kMenuNext, 0, "/change"},
+        {"a double click on the icon", WM_APP + 1, 0, WM_LBUTTONDBLCLK, "/change"},
+        {"この壁紙を今後使わない, the second monitor", WM_COMMAND, kMenuNeverFirst + 1, 0, "/never:2"},
+        {"この壁紙を今後使わない, the only one", WM_COMMAND, kMenuNeverFirst, 0, "/never:1"},
+        {"設定...", WM_COMMAND, kMenuSettings, 0, "/settings"},
+        {"another start's request", kCompanionNext, 0, 0, "/change"},
+    };
+    for (const auto& event : events) {
+        SCOPED_TRACE(event.name);
+        const size_t from = companion.Children().size();
+        companion.Post(event.message, event.wParam, event.lParam);
+        std::vector<std::string> expected;
+        if (event.switchText != nullptr) {
+            expected.push_back(event.switchText);
+            // The dialog's run goes beside the change runs: it may come after the marker.
+            EXPECT_TRUE(companion.WaitForChildren(from + 1));
+        }
+        EXPECT_EQ(companion.Settled(from), expected);
+    }
+    EXPECT_TRUE(companion.Run().Windows(false).empty()) << "the companion showed a window";
+
+    // The key is held while the companion runs, and it says so.
+    EXPECT_FALSE(RegisterHotKey(nullptr, 9, MOD_CONTROL, VK_F8)) << "the companion does not hold Ctrl+F8";
+    DWORD_PTR held = 0;
+    ASSERT_NE(SendMessageTimeoutW(companion.Window(), kCompanionHeldKey, 0, 0, SMTO_NORMAL, kWaitMs, &held), 0);
+    EXPECT_EQ(held, 631u);
+}
+
+// Notices that come in a burst give one change: the monitors' once they
+// have settled, a wake-up's whatever it sends.
+TEST(Companion, ABurstOfNoticesGivesOneChange)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wParams[3];
+    } bursts[] = {
+        {"the monitors changed three times", WM_DISPLAYCHANGE, {32, 24, 32}},
+        {"a wake-up", WM_POWERBROADCAST, {PBT_APMRESUMEAUTOMATIC, PBT_APMRESUMESUSPEND, PBT_APMRESUMEAUTOMATIC}},
+    };
+    for (const auto& burst : bursts) {
+        SCOPED_TRACE(burst.name);
+        const size_t from = companion.Children().size();
+        DWORD last = 0;
+        for (WPARAM wParam : burst.wParams) {
+            companion.Post(burst.message, wParam, MAKELPARAM(1024, 768));
+            last = GetTickCount();
+            Sleep(400);
+        }
+        ASSERT_TRUE(companion.WaitForChildren(from + 1));
+        EXPECT_GE(companion.Children()[from].tick - last, 1000u) << "the change did not wait for the burst to end";
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    }
+    // Without onResume a wake-up changes nothing.
+    WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\nonResume=0\r\nonUnlock=0\r\n");
+    companion.Post(kCompanionReload);
+    const size_t from = companion.Children().size();
+    companion.Post(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC);
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    Sleep(1600);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{});
+}
+
+// A run that crashes or still goes takes nothing from the companion: what
+// comes during a run is dropped, not queued, and the next run starts.
+TEST(Companion, ARunThatCrashesOrTakesLongLeavesTheCompanionGoing)
+{
+    Companion companion("interval=60\r\nhotkey=631\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    companion.Behave("crash");
+    size_t from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Behave("");
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    EXPECT_TRUE(IsWindow(companion.Window()));
+
+    companion.Behave("slow");
+    from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Behave("");
+    companion.Post(WM_COMMAND, kMenuNext);
+    companion.Post(WM_HOTKEY, 1);
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    companion.Post(kCompanionNext);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
+
+// A second start asks the companion for a picture and ends.
+TEST(Companion, ASecondStartAsksTheRunningOneAndEnds)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const size_t from = companion.Children().size();
+    RunningProgram second(companion.RealProgram());
+    DWORD code = 1;
+    std::vector<std::string> shown;
+    ASSERT_TRUE(second.WaitForExit(&code, 5000, &shown)) << "the second start stayed";
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    EXPECT_TRUE(IsWindow(companion.Window()));
+}
+
+// The dialog tells the companion what it saved: a new key is held at once,
+// interval 0 ends it.
+TEST(Companion, TheDialogsSaveReachesIt)
+{
+    Companion companion("interval=60\r\nhotkey=631\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const auto heldKey = [&] {
+        DWORD_PTR held = 0;
+        EXPECT_NE(SendMessageTimeoutW(companion.Window(), kCompanionHeldKey, 0, 0, SMTO_NORMAL, kWaitMs, &held), 0);
+        return held;
+    };
+    EXPECT_EQ(heldKey(), 631u);
+    const struct {
+        int interval;  // index in the interval box
+        int key;
+    } saves[] = {{3, HOTKEYF_CONTROL << 8 | VK_F7}, {0, 0}};
+    for (const auto& save : saves) {
+        RunningProgram settings(companion.RealProgram(), "/settings");
+        HWND dialog = settings.WaitForSettings();
+        ASSERT_NE(dialog, nullptr);
+        // The companion's own key is not one another program holds.
+        EXPECT_EQ(TextOf(GetDlgItem(dialog, IDC_KEY_TAKEN)), "");
+        SendMessageA(GetDlgItem(dialog, IDC_INTERVAL), CB_SETCURSEL, save.interval, 0);
+        SendMessageA(GetDlgItem(dialog, IDC_NEXT_KEY), HKM_SETHOTKEY, save.key, 0);
+        Click(dialog, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(settings.WaitForExit(&code));
+        if (save.interval != 0) {
+            EXPECT_TRUE(WaitUntil([&] { return heldKey() == static_cast<DWORD_PTR>(save.key); }));
+        }
+    }
+    DWORD code = 1;
+    EXPECT_TRUE(companion.Run().WaitForExit(&code)) << "saving interval 0 did not end the companion";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FindCompanion(), nullptr);
+}
+
+// Saving an interval where no companion runs starts one, as a normal start
+// of the program: it changes the wallpaper and stays.
+TEST(Companion, SavingAnIntervalStartsIt)
+{
+    InstalledProgram program("firstsave");
+    {
+        RunningProgram first(program.exe);
+        HWND dialog = first.WaitForSettings();
+        ASSERT_NE(dialog, nullptr);
+        SendMessageA(GetDlgItem(dialog, IDC_INTERVAL), CB_SETCURSEL, 1, 0);
+        Click(dialog, IDOK);
+        DWORD code = 1;
+        ASSERT_TRUE(first.WaitForExit(&code));
+    }
+    EXPECT_NE(ReadBytes(program.IniPath()).find("\r\ninterval=5\r\n"), std::string::npos);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; })) << "no companion started";
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE companion = OpenProcess(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(companion, nullptr);
+    // Its first change: without a wallpaper folder, the run's message.
+    BoxScan scan{id};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+            return scan.found != nullptr;
+        }));
+    if (scan.found != nullptr) {
+        PostClick(scan.found, IDOK);
+    }
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    EXPECT_EQ(WaitForSingleObject(companion, kWaitMs), WAIT_OBJECT_0) << "終了 did not end it";
+    CloseHandle(companion);
+}
+
+// The interval: the next change is due an interval after the last one,
+// whatever asked for that.
+TEST(Companion, TheIntervalCountsFromTheLastChange)
+{
+    Companion companion("interval=1\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    // Five seconds after the first change another is asked for: the timer's
+    // comes a minute after that one, not after the first.
+    const size_t from = companion.Children().size();
+    Sleep(5000);
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    ASSERT_TRUE(companion.WaitForChildren(from + 2, 90000)) << "the interval gave no change";
+    const std::vector<ChildStart> children = companion.Children();
+    EXPECT_EQ(children[from].arguments, "/change");
+    EXPECT_EQ(children[from + 1].arguments, "/change");
+    const DWORD apart = children[from + 1].tick - children[from].tick;
+    EXPECT_GE(apart, 59000u);
+    EXPECT_LE(apart, 65000u);
+}
