@@ -14,7 +14,7 @@
 #include "util/DirectoryWalk.h"
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
-#include "util/WholeFile.h"
+#include "util/SmallFile.h"
 
 bool g_pictureMemoryOff = false;
 
@@ -31,7 +31,7 @@ namespace {
 // The hash tells a damaged file from a whole one; the end mark, a cut one.
 const char kMagic[8] = {'V', 'l', 'm', 'P', 'i', 'c', 's', '1'};
 const char kEndMark[4] = {'E', 'N', 'D', '.'};
-constexpr SIZE_T kMaxMemoryBytes = 64u << 20;
+constexpr DWORD kMaxMemoryBytes = 64u << 20;
 constexpr int kEntryHeadBytes = 28;
 constexpr int kTrailerBytes = 8;
 
@@ -58,6 +58,7 @@ struct MemoryState {
     int walkDirLength;
     int prefixLength;  // of a walked path, before its name in the folder
     // The file read, and where each of its entries starts in it.
+    std::string fileText;
     BYTE* file;
     SIZE_T fileBytes;
     DWORD* entries;
@@ -259,10 +260,11 @@ void MatchPlugins(const std::vector<std::string>& paths, const std::vector<FileS
 void LoadMemory()
 {
     MemoryState& m = g_memory;
-    m.file = ReadWholeFile(m.path, kMaxMemoryBytes, &m.fileBytes);
-    if (m.file == nullptr) {
+    if (ReadSmallFile(m.path, kMaxMemoryBytes, &m.fileText) != kSmallFileRead || m.fileText.empty()) {
         return;
     }
+    m.file = reinterpret_cast<BYTE*>(&m.fileText[0]);
+    m.fileBytes = m.fileText.size();
     std::vector<std::string> paths;
     std::vector<FileStamp> stamps;
     if (ParseMemory(&paths, &stamps)) {
@@ -270,10 +272,9 @@ void LoadMemory()
         return;
     }
     // Kept no longer than needed: the file may be large.
-    for (void* block : {static_cast<void*>(m.file), static_cast<void*>(m.entries)}) {
-        if (block != nullptr) {
-            HeapFree(GetProcessHeap(), 0, block);
-        }
+    std::string().swap(m.fileText);
+    if (m.entries != nullptr) {
+        HeapFree(GetProcessHeap(), 0, m.entries);
     }
     m.file = nullptr;
     m.entries = nullptr;
@@ -585,11 +586,12 @@ bool AnyUnlisted()
 void FreeMemory()
 {
     MemoryState& m = g_memory;
-    for (void* block : {static_cast<void*>(m.file), static_cast<void*>(m.entries), static_cast<void*>(m.table)}) {
+    for (void* block : {static_cast<void*>(m.entries), static_cast<void*>(m.table)}) {
         if (block != nullptr) {
             HeapFree(GetProcessHeap(), 0, block);
         }
     }
+    std::string().swap(m.fileText);
     // The vectors give their storage back, so that the memory costs nothing
     // between runs.
     std::vector<CSusiePlugin*>().swap(m.plugins);

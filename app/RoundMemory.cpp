@@ -3,13 +3,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/FolderFile.h"
 #include "app/RandomDraw.h"
 #include "app/WallpaperList.h"
 #include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
-#include "util/WholeFile.h"
+#include "util/SmallFile.h"
 
 namespace {
 
@@ -244,11 +245,12 @@ void MarkShown(FileEntry* entries, int count)
 
 void LoadRound()
 {
-    SIZE_T bytes = 0;
-    char* text = reinterpret_cast<char*>(ReadWholeFile(g_roundPath, kMaxRoundFileBytes, &bytes));
-    if (text == nullptr) {
+    std::string whole;
+    if (ReadSmallFile(g_roundPath, kMaxRoundFileBytes, &whole) != kSmallFileRead || whole.empty()) {
         return;
     }
+    char* text = &whole[0];
+    const DWORD bytes = static_cast<DWORD>(whole.size());
     // No more entries than lines that list a picture: "shown\tp\t0\t0\r\n".
     const int most = static_cast<int>(bytes / 13 + 1);
     FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
@@ -261,7 +263,6 @@ void LoadRound()
     if (entries != nullptr) {
         HeapFree(GetProcessHeap(), 0, entries);
     }
-    HeapFree(GetProcessHeap(), 0, text);
 }
 
 struct DrawRule {

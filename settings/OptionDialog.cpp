@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include "app/ChangeRun.h"
+#include "app/PluginHost.h"
 #include "app/RunLock.h"
+#include "app/SetAsidePictures.h"
 #include "companion/CompanionLink.h"
 #include "companion/NextKey.h"
 #include "companion/StartupShortcut.h"
@@ -14,6 +16,7 @@
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
+#include "susie/CrashRecord.h"
 #include "susie/FaultedModules.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
@@ -38,6 +41,15 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kPassedOver[] =
     "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
     "(このプログラムを終了するまで使用しません)\r\n\r\n";
+const char kPassedOverEarlier[] =
+    "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n"
+    "(プラグインを読み込む3回の起動の間は使用しません)\r\n\r\n";
+static_assert(kCrashPassOverStarts == 3, "the message names the number of starts");
+const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
+const char kSetAsideUnreadable[] = "今後使わない壁紙: 一覧(never.txt)を読み込めません";
+const char kClearQuestion[] = "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?";
+const char kClearCaption[] = "今後使わない壁紙";
+const char kClearFailed[] = "今後使わない壁紙の一覧(never.txt)を削除出来ませんでした";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
@@ -66,6 +78,7 @@ const int kKeyTrialId = 1;
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
 bool g_busy;  // a change run started here waits or runs: the wait cursor
+bool g_ended;  // the dialog was closed: a change still waiting for its turn is off
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -130,6 +143,54 @@ int ReadBack(HWND dialog)
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
+}
+
+// The data folder as it is now, without making the per-user one.
+bool FindListFolder(char* dataDir)
+{
+    char moduleDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir)) {
+        return false;
+    }
+    if (CanWriteFolder(moduleDir)) {
+        CopyPath(moduleDir, dataDir);
+        return true;
+    }
+    return GetUserDataFolder(dataDir, 0) != 0;
+}
+
+// The count of pictures set aside; clearing means something only when
+// there is a list.
+void ShowSetAsideCount(HWND dialog)
+{
+    char dataDir[kPathBufferSize];
+    const int count = FindListFolder(dataDir) ? CountSetAsidePictures(dataDir) : 0;
+    wchar_t text[128];
+    char format[128];
+    if (count < 0) {
+        lstrcpynA(format, kSetAsideUnreadable, sizeof format);
+    } else {
+        wsprintfA(format, kSetAsideCount, count);
+    }
+    // The program's literals are in code page 932 whatever the system's is.
+    if (MultiByteToWideChar(kProgramCodePage, 0, format, -1, text, sizeof text / sizeof text[0]) > 0) {
+        SetDlgItemTextW(dialog, IDC_SET_ASIDE_COUNT, text);
+    } else {
+        SetDlgItemTextA(dialog, IDC_SET_ASIDE_COUNT, format);
+    }
+    EnableWindow(GetDlgItem(dialog, IDC_CLEAR_SET_ASIDE), count != 0);
+}
+
+void ClearSetAside(HWND dialog)
+{
+    if (ShowProgramMessage(dialog, kClearQuestion, kClearCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    char dataDir[kPathBufferSize];
+    if (FindListFolder(dataDir) && ClearSetAsidePictures(dataDir) == 0) {
+        ShowError(dialog, kClearFailed);
+    }
+    ShowSetAsideCount(dialog);
 }
 
 // Fills the interval box; a stored interval that is none of its choices is
@@ -220,6 +281,7 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    ShowSetAsideCount(dialog);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -296,21 +358,25 @@ void Save(HWND dialog)
 }
 
 // Names the plug-ins that the last command passed over, as they faulted or
-// hung then or before; a change run started normally never says it.
+// hung then or before, or an earlier start died in them, each once in the
+// dialog's life; a change run started normally never says it.
 void ShowPassedOver(HWND dialog)
 {
     char modules[1024];
-    if (TakePassedOverModules(modules, sizeof modules) == 0) {
-        return;
-    }
     // The module paths are in the ANSI code page, the text in the program's.
-    ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    if (TakePassedOverModules(modules, sizeof modules, false) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    }
+    if (TakePassedOverModules(modules, sizeof modules, true) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOverEarlier, modules, kErrorCaption, MB_ICONERROR);
+    }
 }
 
 // Waits, as the run itself would, for a change run of another process to end,
 // but with the dialog drawn and answering meanwhile. Returns the run lock
 // held (the run then takes it again, as it is reentrant), or null when the
-// wait ran out; the caller releases and closes it.
+// wait ran out or the dialog was closed meanwhile (Escape, the close box),
+// which calls the change off; the caller releases and closes it.
 HANDLE WaitForRunLock(HWND dialog)
 {
     HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
@@ -337,6 +403,10 @@ HANDLE WaitForRunLock(HWND dialog)
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
+            if (g_ended) {
+                CloseHandle(lock);
+                return nullptr;
+            }
         }
     }
     CloseHandle(lock);
@@ -357,7 +427,9 @@ void ChangeWhenFree(HWND dialog, const char* dataDir)
     }
     g_busy = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    ShowPassedOver(dialog);
+    if (!g_ended) {
+        ShowPassedOver(dialog);
+    }
 }
 
 void ChangeNow(HWND dialog)
@@ -387,6 +459,10 @@ void ShowFormats(HWND dialog)
         return;
     }
     if (g_option.plugin[0] != '\0') {
+        char moduleDir[kPathBufferSize];
+        char dataDir[kPathBufferSize];
+        const bool found = GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
+        PrepareForPlugins(found ? dataDir : nullptr);
         delete LoadPluginTree(g_option.plugin, formats);
     }
     ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);
@@ -468,6 +544,9 @@ void Command(HWND dialog, int id, int code)
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
         break;
+    case IDC_CLEAR_SET_ASIDE:
+        ClearSetAside(dialog);
+        break;
     case IDC_FIT:
     case IDC_INTERVAL:
         break;
@@ -488,9 +567,11 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_CLOSE:
+        g_ended = true;
         EndDialog(dialog, 1);
         return TRUE;
     case WM_INITDIALOG:
+        g_ended = false;
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
