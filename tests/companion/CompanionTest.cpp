@@ -402,3 +402,44 @@ TEST(Companion, TheIntervalCountsFromTheLastChange)
     EXPECT_GE(apart, 59000u);
     EXPECT_LE(apart, 65000u);
 }
+
+namespace {
+
+struct MenuScan {
+    DWORD process;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindMenu(HWND window, LPARAM param)
+{
+    MenuScan* scan = reinterpret_cast<MenuScan*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (process == scan->process && IsWindowVisible(window) && lstrcmpA(className, "#32768") == 0) {
+        scan->found = window;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// A right click on the icon opens the menu; its first item is 次の壁紙.
+TEST(Companion, TheIconsMenuOpensAndItsFirstItemChanges)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const size_t from = companion.Children().size();
+    companion.Post(WM_APP + 1, 1, WM_RBUTTONUP);
+    MenuScan scan{companion.Run().Id()};
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    })) << "no menu";
+    PostMessageA(scan.found, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(scan.found, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(scan.found); })) << "the menu stayed";
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
