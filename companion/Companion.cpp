@@ -90,17 +90,17 @@ void AskForSessionNotices()
 }
 
 // The icon with the tip for what the monitors show now. At logon the
-// notification area may not take it yet: it is asked again after every
-// run, and when Explorer says its taskbar is new.
+// notification area may not take it yet, and a new Explorer has lost it:
+// it is added again after a run when it is not there, and when Explorer
+// says its taskbar is new.
 void ShowIcon(bool again)
 {
     wchar_t tip[128];
     MakeTrayTip(g_shown, tip, sizeof tip / sizeof tip[0]);
-    if (g_iconShown && !again) {
-        SetTrayTip(g_window, tip);
-    } else {
-        g_iconShown = AddTrayIcon(g_window, kTrayMessage, tip) != 0;
+    if (g_iconShown && !again && SetTrayTip(g_window, tip)) {
+        return;
     }
+    g_iconShown = AddTrayIcon(g_window, kTrayMessage, tip) != 0;
 }
 
 // Asks for a change run; one asked for while another goes is dropped, not
