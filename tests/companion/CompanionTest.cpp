@@ -19,6 +19,7 @@
 #include "tests/program/ProgramDriver.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
+#include "tests/util/WideFiles.h"
 
 namespace {
 
@@ -442,4 +443,69 @@ TEST(Companion, TheIconsMenuOpensAndItsFirstItemChanges)
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(scan.found); })) << "the menu stayed";
     ASSERT_TRUE(companion.WaitForChildren(from + 1));
     EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
+
+namespace {
+
+struct FolderWindowScan {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindFolderWindow(HWND window, LPARAM param)
+{
+    FolderWindowScan* scan = reinterpret_cast<FolderWindowScan*>(param);
+    wchar_t className[32] = {};
+    wchar_t title[MAX_PATH] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, title, MAX_PATH);
+    if (IsWindowVisible(window) && lstrcmpW(className, L"ExplorerWClass") == 0 && scan->title == title) {
+        scan->found = window;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// 壁紙のフォルダを開く opens Explorer on the folder of the picture a monitor
+// shows, named as it is: here one that the ANSI code page cannot spell,
+// which monitors.txt records by its short name.
+TEST(Companion, OpenTheFolderOfThePictureShown)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const std::wstring folder = Widen(companion.Program().dir.path) + L"\\한국 사진";
+    MakeDirW(folder);
+    WriteBytesW(folder + L"\\바다.bmp", "BM");
+    const std::string picture = ShortPathOf(folder + L"\\바다.bmp");
+    ASSERT_FALSE(picture.empty());
+    WriteBytes(companion.Program().dir / "monitors.txt",
+               "Velmora monitors 1\r\n0 0 1024 768\t" + picture + "\r\n");
+    // The companion reads what the monitors show after each run.
+    const size_t from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Settled(from);
+
+    companion.Post(WM_COMMAND, kMenuOpenFirst);
+    FolderWindowScan scan;
+    scan.title = L"한국 사진";
+    EXPECT_TRUE(WaitUntil([&] {
+        EnumWindows(FindFolderWindow, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    })) << "Explorer did not open the folder";
+    if (scan.found != nullptr) {
+        DWORD explorer = 0;
+        GetWindowThreadProcessId(scan.found, &explorer);
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, explorer);
+        PostMessageW(scan.found, WM_CLOSE, 0, 0);
+        if (process != nullptr) {
+            EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0);
+            CloseHandle(process);
+        }
+    }
+    // A monitor the file does not name opens nothing and starts no run.
+    const size_t before = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuOpenFirst + 1);
+    EXPECT_EQ(companion.Settled(before), std::vector<std::string>{});
 }
