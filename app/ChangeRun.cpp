@@ -8,6 +8,7 @@
 #include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
+#include "app/PluginHost.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
@@ -168,6 +169,7 @@ void RunChange(void* context)
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
+        PrepareForPlugins(request->dataDir);
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;

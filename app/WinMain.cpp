@@ -69,7 +69,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     SetCurrentDirectoryA(moduleDir);
     if (WantsSettings(request, moduleDir, iniPath)) {
         ShowOptionDialog();
-        EndProcessIfCallsLeftRunning(0);
+        EndProcessIfPluginsFailed(0);
         return 0;
     }
     char dataDir[kPathBufferSize];
@@ -85,6 +85,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         return RunCompanion(moduleDir, dataDir);
     }
     ChangeWallpaper(&option, dataDir);
-    EndProcessIfCallsLeftRunning(0);
+    EndProcessIfPluginsFailed(0);
     return 0;
 }

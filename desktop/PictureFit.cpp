@@ -8,6 +8,7 @@
 
 #include "desktop/DibRows.h"
 #include "desktop/Resampler.h"
+#include "desktop/ScalingThreads.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ void FreeBytes(BYTE* bytes)
     }
 }
 
-// Threads scaling bands; more gain little on a picture of a few thousand
-// rows. Each may have two bands ready while the sink takes an earlier one.
-constexpr int kMostThreads = 16;
+// Each scaling thread may have two bands ready while the sink takes an
+// earlier one.
+constexpr int kMostThreads = kMostScalingThreads;
 constexpr int kMostSlots = 2 * kMostThreads;
 
 // What stays the same for every band of one render.
@@ -81,13 +82,6 @@ struct Render {
     BYTE* works;   // `threads` blocks of workRows converted input rows, unless inPlace
     BYTE* backgroundRow;
 };
-
-int ProcessorCount()
-{
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    return static_cast<int>(std::max<DWORD>(1, std::min<DWORD>(kMostThreads, system.dwNumberOfProcessors)));
-}
 
 void PlanBands(Render* r)
 {
@@ -119,7 +113,7 @@ void PlanBands(Render* r)
     const int64_t leastInputRows = (r->inPlace ? 8 : 4) * margin;
     const int leastBandRows =
         static_cast<int>(std::max(1.0, std::floor(static_cast<double>(leastInputRows - margin) * r->scaleY)));
-    int threads = ProcessorCount();
+    int threads = std::max(1, StartScalingThreads());
     double bandRows = std::max<int64_t>(leastBandRows, (static_cast<int64_t>(r->height) + 2 * threads - 1) /
                                                            (2 * threads));
     if (!r->inPlace) {
@@ -251,24 +245,21 @@ struct Pipeline {
     volatile LONG stop;
 };
 
-struct Worker {
-    Pipeline* pipeline;
-    BYTE* work;
-};
+BYTE* WorkOf(const Render* r, int thread);
 
-DWORD WINAPI RunWorker(void* argument)
+void RunWorker(void* context, int thread)
 {
-    const Worker* worker = static_cast<const Worker*>(argument);
-    Pipeline* p = worker->pipeline;
+    Pipeline* p = static_cast<Pipeline*>(context);
+    BYTE* work = WorkOf(p->r, thread);
     for (;;) {
         WaitForSingleObject(p->freeSlots, INFINITE);
         const LONG index = InterlockedIncrement(&p->next) - 1;
         if (index >= p->bandCount || p->stop != 0) {
-            return 0;
+            return;
         }
         const int slot = index % p->r->slots;
         PrepareJob(p->r, index, &p->jobs[slot]);
-        RenderBand(p->r, &p->jobs[slot], worker->work);
+        RenderBand(p->r, &p->jobs[slot], work);
         SetEvent(p->done[slot]);
     }
 }
@@ -292,9 +283,9 @@ bool RenderInTurn(const Render* r, RowBandSink sink, void* context)
     return true;
 }
 
-// The bands on r->threads workers; false, as RenderInTurn, when a band
-// fails or the sink stops, and also when no worker can be started. Every
-// worker started has ended when it returns.
+// The bands on r->threads scaling threads; false, as RenderInTurn, when a
+// band fails or the sink stops, and also when no thread takes the job. Every
+// thread has left the job when it returns.
 bool RenderOnWorkers(const Render* r, RowBandSink sink, void* context, bool* started)
 {
     Pipeline* p = new (std::nothrow) Pipeline();
@@ -309,14 +300,7 @@ bool RenderOnWorkers(const Render* r, RowBandSink sink, void* context, bool* sta
         p->done[i] = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         ready = ready && p->done[i] != nullptr;
     }
-    Worker workers[kMostThreads];
-    HANDLE threads[kMostThreads] = {};
-    int running = 0;
-    for (int i = 0; ready && i < r->threads; ++i) {
-        workers[running] = {p, WorkOf(r, running)};
-        threads[running] = CreateThread(nullptr, 0, RunWorker, &workers[running], 0, nullptr);
-        running += threads[running] != nullptr;
-    }
+    const int running = ready ? BeginScalingJob(RunWorker, p, r->threads) : 0;
     *started = running > 0;
     bool ok = running > 0;
     for (int index = 0; ok && index < p->bandCount; ++index) {
@@ -329,10 +313,7 @@ bool RenderOnWorkers(const Render* r, RowBandSink sink, void* context, bool* sta
     InterlockedExchange(&p->stop, 1);
     if (running > 0) {
         ReleaseSemaphore(p->freeSlots, running, nullptr);
-        WaitForMultipleObjects(static_cast<DWORD>(running), threads, TRUE, INFINITE);
-    }
-    for (int i = 0; i < running; ++i) {
-        CloseHandle(threads[i]);
+        EndScalingJob();
     }
     for (int i = 0; i < r->slots; ++i) {
         if (p->done[i] != nullptr) {

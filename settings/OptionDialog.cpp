@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/ChangeRun.h"
+#include "app/PluginHost.h"
 #include "app/RunLock.h"
 #include "companion/CompanionLink.h"
 #include "companion/NextKey.h"
@@ -14,6 +15,7 @@
 #include "settings/FolderChooser.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
+#include "susie/CrashRecord.h"
 #include "susie/FaultedModules.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
@@ -38,6 +40,10 @@ const char kFormatsCaption[] = "現在の対応形式";
 const char kPassedOver[] =
     "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
     "(このプログラムを終了するまで使用しません)\r\n\r\n";
+const char kPassedOverEarlier[] =
+    "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n"
+    "(プラグインを読み込む3回の起動の間は使用しません)\r\n\r\n";
+static_assert(kCrashPassOverStarts == 3, "the message names the number of starts");
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
@@ -296,15 +302,18 @@ void Save(HWND dialog)
 }
 
 // Names the plug-ins that the last command passed over, as they faulted or
-// hung then or before; a change run started normally never says it.
+// hung then or before, or an earlier start died in them, each once in the
+// dialog's life; a change run started normally never says it.
 void ShowPassedOver(HWND dialog)
 {
     char modules[1024];
-    if (TakePassedOverModules(modules, sizeof modules) == 0) {
-        return;
-    }
     // The module paths are in the ANSI code page, the text in the program's.
-    ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    if (TakePassedOverModules(modules, sizeof modules, false) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
+    }
+    if (TakePassedOverModules(modules, sizeof modules, true) != 0) {
+        ShowProgramMessageWithPath(dialog, kPassedOverEarlier, modules, kErrorCaption, MB_ICONERROR);
+    }
 }
 
 // Waits, as the run itself would, for a change run of another process to end,
@@ -387,6 +396,10 @@ void ShowFormats(HWND dialog)
         return;
     }
     if (g_option.plugin[0] != '\0') {
+        char moduleDir[kPathBufferSize];
+        char dataDir[kPathBufferSize];
+        const bool found = GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
+        PrepareForPlugins(found ? dataDir : nullptr);
         delete LoadPluginTree(g_option.plugin, formats);
     }
     ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);

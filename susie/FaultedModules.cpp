@@ -11,6 +11,8 @@ struct FaultedModule {
     HMODULE module;
     char path[kPathBufferSize];
     bool passedOver;
+    bool named;    // a message named it
+    bool earlier;  // an earlier start died in it
 };
 
 std::vector<FaultedModule> g_faulted;
@@ -23,9 +25,7 @@ void FullPath(const char* path, char* out)
     }
 }
 
-}  // namespace
-
-void RecordFaultedModule(HMODULE module, const char* path)
+void Record(HMODULE module, const char* path, bool passedOver, bool earlier)
 {
     if (module != nullptr && IsFaultedModule(module)) {
         return;
@@ -33,7 +33,7 @@ void RecordFaultedModule(HMODULE module, const char* path)
     if (path != nullptr && IsFaultedPath(path)) {
         return;
     }
-    FaultedModule entry = {module, {}, true};
+    FaultedModule entry = {module, {}, passedOver, false, earlier};
     if (path != nullptr) {
         FullPath(path, entry.path);
     }
@@ -42,6 +42,19 @@ void RecordFaultedModule(HMODULE module, const char* path)
     } catch (const std::bad_alloc&) {
         // The plug-in object keeps its own mark; only later managers lose it.
     }
+}
+
+}  // namespace
+
+void RecordFaultedModule(HMODULE module, const char* path)
+{
+    Record(module, path, true, false);
+}
+
+void RecordEarlierCrash(const char* path)
+{
+    // Passed over only once a plug-in tree that holds it is loaded.
+    Record(nullptr, path, false, true);
 }
 
 bool IsFaultedPath(const char* path)
@@ -74,16 +87,16 @@ bool IsFaultedModule(HMODULE module)
     return false;
 }
 
-int TakePassedOverModules(char* text, int size)
+int TakePassedOverModules(char* text, int size, bool earlier)
 {
     text[0] = '\0';
     int used = 0;
     int taken = 0;
     for (FaultedModule& entry : g_faulted) {
-        if (!entry.passedOver) {
+        if (!entry.passedOver || entry.named || entry.earlier != earlier) {
             continue;
         }
-        entry.passedOver = false;
+        entry.named = true;
         const int separator = taken > 0 ? 2 : 0;
         const int length = lstrlenA(entry.path);
         if (used + separator + length >= size) {

@@ -11,6 +11,11 @@
 // counts as passed over. Call it from the thread that calls the plug-ins.
 void RecordFaultedModule(HMODULE module, const char* path);
 
+// Notes that an earlier start of the program died in a call into the module
+// at `path` (see CrashRecord.h): it is not loaded in this process, as if it
+// had faulted, and is named apart.
+void RecordEarlierCrash(const char* path);
+
 // True when the module at `path` was recorded; it then counts as passed over
 // again. False for null.
 bool IsFaultedPath(const char* path);
@@ -20,7 +25,9 @@ bool IsFaultedPath(const char* path);
 bool IsFaultedModule(HMODULE module);
 
 // Writes into `text` (`size` bytes, size > 0) the full paths of the modules
-// passed over since the last call, one per line (CR LF between them), as many
-// whole lines as fit, and forgets that they were passed over. Returns how
-// many paths it wrote; 0 leaves `text` empty.
-int TakePassedOverModules(char* text, int size);
+// passed over that no call named before, one per line (CR LF between them),
+// as many whole lines as fit: with `earlier` those an earlier start died
+// in, else those that faulted or hung in this process. Each module is named
+// once in the life of the process. Returns how many paths it wrote; 0 leaves
+// `text` empty.
+int TakePassedOverModules(char* text, int size, bool earlier);

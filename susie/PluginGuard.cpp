@@ -1,88 +1,64 @@
 #include "susie/PluginGuard.h"
 
+#include <cstring>
 #include <new>
 #include <vector>
 
-#if !defined(__i386__)
-#error "The plug-in guard uses the frame-based exception handling of 32-bit x86."
-#endif
+#include "susie/CrashRecord.h"
+#include "susie/GuardedFrame.h"
+#include "susie/ThreadSignal.h"
 
-// Why this is sound.
+// Why this is sound (for the call itself, see GuardedFrame.cpp).
 //
-// Every plug-in call runs on one worker thread, inside a GuardedCallFrame of
-// its own, also when the host hands the worker a chain of calls at once. On
-// 32-bit x86 a thread keeps a chain of exception records on its stack, headed
-// by fs:[0]; GuardedCallFrame pushes one of its own before the call, so an
-// exception that the plug-in's own records do not handle reaches GuardHandler,
-// whatever its code, flags or severity: a plug-in that raises and catches its
-// own (C++, Delphi, SEH) exceptions never reaches us. GuardHandler never asks
-// to continue: it unwinds the plug-in's frames with RtlUnwind, as a compiler's
-// __except does, so that their clean-up (and the loader's, when DllMain
-// faulted) runs and the chain ends at our record again, and then jumps to the
-// resume point with esp at the record and our ebp; the dispatcher's frames
-// below are abandoned with the rest of the plug-in's stack. A fault during that
-// unwind, and a stack overflow (which leaves too little stack for RtlUnwind),
-// skip the unwind and jump at once. The resume code sets fs:[0] to the record
-// below ours, which drops whatever the plug-in left linked, and returns through
-// our own epilogue, so registers the plug-in clobbered come from our frame.
-//
-// Both ways out reset the x87 unit and put back the control word, MXCSR and
-// the direction flag saved before the call: a plug-in that changes them (as
-// Delphi's run time does, in DllMain too) or faults half-way affects no later
-// call. The host's own thread never runs plug-in code, so its modes are never
-// touched at all.
+// Every plug-in call runs on one worker thread, also when the host hands the
+// worker a chain of calls at once. The worker gets its own copy of the chain
+// and of every buffer the calls point to (the path, the file's head, the
+// records and handles the plug-in fills), and the host copies results back
+// only from calls that returned in time. So a call that is given up and
+// returns late writes into memory of its worker, never into a frame of the
+// host's stack nor into a buffer the host has reused.
 //
 // A stack overflow uses up the guard page below the worker's stack, and the
 // system does not put it back: a second overflow would end the process. A
 // worker that finds no guard page below its stack after a call (whoever
-// caught the overflow: we, the plug-in or the loader) therefore ends, and the
-// next call gets a fresh thread with a fresh stack.
+// caught the overflow: we, the plug-in or the loader) is therefore set aside,
+// and the next call goes to another thread with a fresh stack.
 //
-// The host waits kPluginCallBoundMs for each call: the worker notes when it
-// begins each call of a chain and which, so the bound starts again with every
-// call, and a hang is charged to the call the worker is in. A call that has
-// not returned by then is left running on its worker, which is given up: the
-// thread, its events and its copy of the chain stay allocated, since it may
-// still use them, and it runs at idle priority. The worker claims each call
-// and the host gives it up through one interlocked word, so a worker given
-// up never begins another call, however late its hung call returns. That is
-// sound for the host because nothing of the host waits for that thread again
-// and the faulted plug-in is never called again. What the abandoned thread
-// may hold is the risk. When it holds the loader lock (it hangs in DllMain,
-// or in a LoadLibrary of its own), nothing that loads a module, starts a
-// thread or ends the process would ever return, and the system loads modules
-// behind many calls (user32 loads its display driver on first use); so the
-// process ends at once, through TerminateProcess. It may also hold the heap lock, if it hangs
-// inside the heap, which nothing can tell from outside; a spinning plug-in
-// does not. A replacement worker is waited for with the same bound, and when
-// none starts no further plug-in call is attempted. ExitProcess takes the
-// loader lock too, so a process that left a call running ends through
-// TerminateProcess (EndProcessIfCallsLeftRunning).
+// A thread that starts or ends while plug-ins are loaded runs their DllMain
+// (thread attach or detach) outside any guard, even with
+// DisableThreadLibraryCalls, which does not hold for a module with a TLS
+// directory (every MinGW plug-in). A thread that existed before a module
+// loaded gets no attach call from it; so the worker and a spare are started
+// before the first module loads (StartPluginWorkers), and no worker ever
+// ends: one set aside or given up waits for ever, and the process ends them
+// all. A worker that must still be started later is waited for with the
+// bound, as a call is.
 //
-// The handler is cdecl and has no SafeSEH table to match, as the images of
-// this program carry none.
+// The host waits the bound for each call: the worker notes when it begins
+// each call of a chain and which, so the bound starts again with every call,
+// and a hang is charged to the call the worker is in. A call that has not
+// returned by then is left running on its worker, which is given up: the
+// thread, its signals, its copy of the chain and its buffers stay allocated,
+// since it may still use them, and it runs at idle priority. The worker
+// claims each call and the host gives it up through one interlocked word, so
+// a worker given up never begins another call, however late its hung call
+// returns. That is sound for the host because nothing of the host waits for
+// that thread again and the faulted plug-in is never called again. What the
+// abandoned thread may hold is the risk. When it holds the loader lock (it
+// hangs in DllMain, or in a LoadLibrary of its own), nothing that loads a
+// module, starts a thread or ends the process would ever return, and the
+// system loads modules behind many calls (user32 loads its display driver on
+// first use); so the process ends at once, through TerminateProcess. It may
+// also hold the heap lock, if it hangs inside the heap, which nothing can
+// tell from outside; a spinning plug-in does not. When no replacement worker
+// starts within the bound, no further plug-in call is attempted.
+// ExitProcess takes the loader lock and runs the DllMain of every module
+// still loaded, faulted ones included, so a process in which a call failed
+// ends through TerminateProcess (EndProcessIfPluginsFailed).
+
+DWORD g_pluginCallBoundMs = kPluginCallBoundMs;
 
 namespace {
-
-// Our exception record: the two fields the system knows, then our own.
-struct GuardRecord {
-    GuardRecord* next;
-    void* handler;
-    DWORD resumeEip;
-    DWORD savedEbp;
-    DWORD* faultCode;
-    DWORD unwinding;
-};
-
-// A signal from one thread to one other. Under Wine an event takes about
-// 2 ms from SetEvent to the waiter running, which would make the change run's
-// thousands of calls many times slower; so the waiter first spins a little on
-// `state` and sleeps on `event` only when nothing came: 0 nothing raised, 1
-// raised, -1 the waiter sleeps on the event.
-struct Signal {
-    volatile LONG state;
-    HANDLE event;  // auto-reset
-};
 
 // Worker::step besides the index + 1 of the call in progress (0: none yet).
 constexpr LONG kStepAbandoned = -1;  // the host gave the worker up
@@ -94,15 +70,18 @@ struct Worker {
     DWORD threadId;
     Signal request;  // a chain is ready
     Signal done;     // the worker started, or the chain ended
-    // The worker's own copy of the chain: one given up may still write into it.
+    // The worker's own copy of the chain and of the buffers its calls point
+    // to: one given up may still use them.
     std::vector<GuardedCall> calls;
+    std::vector<BYTE> memory;
     int first;     // the call the chain starts or goes on at
     int next;      // where it goes on after the worker stopped (calls.size(): it ended)
     int failures;  // calls of the chain that failed so far
     volatile LONG step;
     volatile DWORD stepStart;  // GetTickCount when the call in progress began
-    int stackSpent;            // the worker ends after this chain
+    int stackSpent;            // the worker takes no chain after this one
     UINT_PTR guardedLimit;     // the stack limit a guard page was last seen below
+    int callSlot;              // its place in the record of calls in progress (see CrashRecord.h)
 };
 
 // How many times a waiter looks at a signal before it sleeps, on more than
@@ -113,157 +92,17 @@ struct Worker {
 constexpr int kResultSpins = 100000;
 constexpr int kRequestSpins = 100000;
 
-// Whether waiters spin at all: not on a single processor, where the other
-// thread cannot run meanwhile.
-bool g_spin = false;
-
 // The program's only exit code.
 constexpr UINT kExitCodeAfterLoaderHang = 0;
 
+// Copies of buffers start at multiples of this.
+constexpr size_t kBufferAlignment = 8;
+
 Worker* g_worker = nullptr;
+Worker* g_spare = nullptr;
 bool g_noWorkers = false;
-bool g_leftRunning = false;
-
-}  // namespace
-
-extern "C" {
-
-int g_guardHasSse = 0;
-
-int __cdecl GuardedCallFrame(const void* entry, const DWORD* args, int count, int* result, DWORD* faultCode);
-void __cdecl UnwindToGuard(GuardRecord* record, EXCEPTION_RECORD* exception);
-[[noreturn]] void __cdecl ResumeAtGuard(GuardRecord* record);
-
-EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*)
-{
-    if ((exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
-        return ExceptionContinueSearch;
-    }
-    GuardRecord* record = static_cast<GuardRecord*>(frame);
-    *record->faultCode = exception->ExceptionCode;
-    if (record->unwinding == 0 && exception->ExceptionCode != STATUS_STACK_OVERFLOW) {
-        record->unwinding = 1;
-        UnwindToGuard(record, exception);
-    }
-    ResumeAtGuard(record);
-}
-
-}  // extern "C"
-
-// int GuardedCallFrame(entry, args, count, result, faultCode): 1 when the
-// call returned, 0 when GuardHandler resumed us after an exception. Frame:
-// ebp-4..-12 ebx, esi, edi; -16 the x87 control word; -20 MXCSR; -44 the
-// record. UnwindToGuard, whose frame starts the same, shares its last steps.
-__asm__(
-    ".text\n"
-    ".globl _GuardedCallFrame\n"
-    ".def _GuardedCallFrame; .scl 2; .type 32; .endef\n"
-    "_GuardedCallFrame:\n"
-    "    pushl %ebp\n"
-    "    movl %esp, %ebp\n"
-    "    pushl %ebx\n"
-    "    pushl %esi\n"
-    "    pushl %edi\n"
-    "    subl $8, %esp\n"
-    "    fnstcw -16(%ebp)\n"
-    "    cmpl $0, _g_guardHasSse\n"
-    "    je 5f\n"
-    "    stmxcsr -20(%ebp)\n"
-    // The record, from its last field down.
-    "5:  pushl $0\n"
-    "    pushl 24(%ebp)\n"
-    "    pushl %ebp\n"
-    "    pushl $1f\n"
-    "    pushl $_GuardHandler\n"
-    "    pushl %fs:0\n"
-    "    movl %esp, %fs:0\n"
-    // The arguments, last first.
-    "    movl 16(%ebp), %ecx\n"
-    "    movl 12(%ebp), %edx\n"
-    "2:  testl %ecx, %ecx\n"
-    "    jle 3f\n"
-    "    pushl -4(%edx,%ecx,4)\n"
-    "    decl %ecx\n"
-    "    jmp 2b\n"
-    "3:  call *8(%ebp)\n"
-    "    movl 20(%ebp), %ecx\n"
-    "    movl %eax, (%ecx)\n"
-    "    movl $1, %eax\n"
-    "    jmp 4f\n"
-    // Resumed here after an exception, with esp at the record and our ebp.
-    "1:  xorl %eax, %eax\n"
-    "4:  leal -44(%ebp), %esp\n"
-    "    popl %ecx\n"
-    "    movl %ecx, %fs:0\n"
-    "    fninit\n"
-    "    fldcw -16(%ebp)\n"
-    "    cmpl $0, _g_guardHasSse\n"
-    "    je 6f\n"
-    "    ldmxcsr -20(%ebp)\n"
-    "6:  cld\n"
-    ".Lrestore_and_return:\n"
-    "    leal -12(%ebp), %esp\n"
-    "    popl %edi\n"
-    "    popl %esi\n"
-    "    popl %ebx\n"
-    "    popl %ebp\n"
-    "    ret\n"
-    // RtlUnwind(record, 0, exception, 0), keeping the callee-saved registers
-    // that some versions of it do not.
-    ".globl _UnwindToGuard\n"
-    ".def _UnwindToGuard; .scl 2; .type 32; .endef\n"
-    "_UnwindToGuard:\n"
-    "    pushl %ebp\n"
-    "    movl %esp, %ebp\n"
-    "    pushl %ebx\n"
-    "    pushl %esi\n"
-    "    pushl %edi\n"
-    "    pushl $0\n"
-    "    pushl 12(%ebp)\n"
-    "    pushl $0\n"
-    "    pushl 8(%ebp)\n"
-    "    call _RtlUnwind@16\n"
-    "    jmp .Lrestore_and_return\n"
-    ".globl _ResumeAtGuard\n"
-    ".def _ResumeAtGuard; .scl 2; .type 32; .endef\n"
-    "_ResumeAtGuard:\n"
-    "    movl 4(%esp), %eax\n"
-    "    movl 12(%eax), %ebp\n"
-    "    movl 8(%eax), %ecx\n"
-    "    movl %eax, %esp\n"
-    "    jmp *%ecx\n");
-
-namespace {
-
-void Raise(Signal* signal)
-{
-    if (InterlockedExchange(&signal->state, 1) == -1) {
-        SetEvent(signal->event);
-    }
-}
-
-// Waits at most `ms` for the signal, looking at it `spins` times first, and
-// takes it; false when it did not come.
-bool Await(Signal* signal, int spins, DWORD ms)
-{
-    for (int spin = g_spin ? 0 : spins; spin < spins; ++spin) {
-        if (signal->state == 1) {
-            signal->state = 0;
-            return true;
-        }
-        YieldProcessor();
-    }
-    if (InterlockedCompareExchange(&signal->state, -1, 0) == 0 &&
-        WaitForSingleObject(signal->event, ms) != WAIT_OBJECT_0) {
-        if (InterlockedCompareExchange(&signal->state, 0, -1) == -1) {
-            return false;
-        }
-        // Raised just as the wait ran out: its SetEvent is on the way.
-        WaitForSingleObject(signal->event, INFINITE);
-    }
-    signal->state = 0;
-    return true;
-}
+// A call failed or was not made: see EndProcessIfPluginsFailed.
+bool g_pluginsFailed = false;
 
 // The thread's NT_TIB StackLimit: the lowest committed stack address.
 UINT_PTR StackLimit()
@@ -326,6 +165,11 @@ bool ModuleFailedBefore(const Worker* worker, int index)
     return false;
 }
 
+bool IsValid(const GuardedCall& call)
+{
+    return call.entry != nullptr && call.count >= 0 && call.count <= kGuardedArgumentsMax;
+}
+
 // Makes the worker's chain from `first` on, until it ends, the stack is
 // spent or the host gives the worker up.
 void RunChain(Worker* worker)
@@ -335,8 +179,7 @@ void RunChain(Worker* worker)
     int i = worker->first;
     while (i < count) {
         GuardedCall& call = worker->calls[static_cast<size_t>(i)];
-        const bool valid = call.entry != nullptr && call.count >= 0 && call.count <= kGuardedArgumentsMax;
-        if (valid && !ModuleFailedBefore(worker, i)) {
+        if (IsValid(call) && !ModuleFailedBefore(worker, i)) {
             worker->stepStart = GetTickCount();
             if (InterlockedCompareExchange(&worker->step, i + 1, step) != step) {
                 return;
@@ -344,7 +187,10 @@ void RunChain(Worker* worker)
             step = i + 1;
             DWORD faultCode = 0;
             int result = 0;
-            if (GuardedCallFrame(call.entry, call.args, call.count, &result, &faultCode) != 0) {
+            NoteCallBegins(&worker->callSlot, call.modulePath);
+            const int returned = GuardedCallFrame(call.entry, call.args, call.count, &result, &faultCode);
+            NoteCallEnds(worker->callSlot);
+            if (returned != 0) {
                 call.outcome = kGuardedReturned;
                 call.result = result;
             } else {
@@ -363,6 +209,8 @@ void RunChain(Worker* worker)
     InterlockedCompareExchange(&worker->step, kStepEnded, step);
 }
 
+// A worker set aside or given up is never handed a chain again and waits
+// here for ever: ending, it would run the DllMain of every loaded module.
 DWORD WINAPI WorkerMain(void* parameter)
 {
     Worker* worker = static_cast<Worker*>(parameter);
@@ -370,18 +218,8 @@ DWORD WINAPI WorkerMain(void* parameter)
     for (;;) {
         Await(&worker->request, kRequestSpins, INFINITE);
         RunChain(worker);
-        const bool spent = worker->stackSpent != 0;
         Raise(&worker->done);
-        if (spent) {
-            return 0;
-        }
     }
-}
-
-void CloseWorkerEvents(Worker* worker)
-{
-    CloseHandle(worker->request.event);
-    CloseHandle(worker->done.event);
 }
 
 // The thread that holds the loader lock, or 0: PEB.LoaderLock, at the same
@@ -394,43 +232,39 @@ DWORD LoaderLockOwner()
     return lock != nullptr ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(lock->OwningThread)) : 0;
 }
 
-// Gives up a worker that is still running: see the argument above.
+// Gives up a worker that is still running: see the argument above. A call
+// given up did not end the process, so the record of calls in progress
+// forgets it, unless it holds the loader lock: then the process ends in it.
 void LeaveRunning(Worker* worker)
 {
     if (LoaderLockOwner() == worker->threadId) {
         TerminateProcess(GetCurrentProcess(), kExitCodeAfterLoaderHang);
     }
+    NoteCallEnds(worker->callSlot);
     SetThreadPriority(worker->thread, THREAD_PRIORITY_IDLE);
     CloseHandle(worker->thread);
-    g_leftRunning = true;
+    g_pluginsFailed = true;
 }
 
 Worker* StartWorker()
 {
-    g_guardHasSse = IsProcessorFeaturePresent(PF_XMMI_INSTRUCTIONS_AVAILABLE) ? 1 : 0;
-    SYSTEM_INFO system = {};
-    GetSystemInfo(&system);
-    g_spin = system.dwNumberOfProcessors > 1;
+    PrepareGuardedFrames();
     Worker* worker = new (std::nothrow) Worker();
     if (worker == nullptr) {
         return nullptr;
     }
-    worker->request.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    worker->done.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (worker->request.event != nullptr && worker->done.event != nullptr) {
+    worker->callSlot = -1;
+    if (MakeSignal(&worker->request) && MakeSignal(&worker->done)) {
         worker->thread = CreateThread(nullptr, 0, WorkerMain, worker, 0, &worker->threadId);
     }
     if (worker->thread == nullptr) {
-        if (worker->request.event != nullptr) {
-            CloseHandle(worker->request.event);
-        }
-        if (worker->done.event != nullptr) {
-            CloseHandle(worker->done.event);
-        }
+        CloseSignal(&worker->request);
+        CloseSignal(&worker->done);
         delete worker;
         return nullptr;
     }
-    if (!Await(&worker->done, kResultSpins, kPluginCallBoundMs)) {
+    // A thread started while modules are loaded runs their DllMain first.
+    if (!Await(&worker->done, kResultSpins, g_pluginCallBoundMs)) {
         LeaveRunning(worker);
         g_noWorkers = true;
         return nullptr;
@@ -438,37 +272,111 @@ Worker* StartWorker()
     return worker;
 }
 
-// Waits for a worker that ends itself after its last call.
-void Retire(Worker* worker)
+// The worker for the next chain: the current one, else the spare, else a new one.
+Worker* CurrentWorker()
 {
-    if (WaitForSingleObject(worker->thread, kPluginCallBoundMs) != WAIT_OBJECT_0) {
-        LeaveRunning(worker);
-        return;
+    if (g_worker == nullptr) {
+        g_worker = g_spare;
+        g_spare = nullptr;
     }
-    CloseHandle(worker->thread);
-    CloseWorkerEvents(worker);
-    delete worker;
+    if (g_worker == nullptr && !g_noWorkers) {
+        g_worker = StartWorker();
+    }
+    return g_worker;
 }
 
-// Waits for the chain handed to `worker`, each call of it kPluginCallBoundMs
-// from when it began. False when one overran that, or the chain did not
-// start in that time: the worker is then given up, and *hung is the index of
-// the call it is in, or -1.
+size_t CopyBytes(DWORD bytes)
+{
+    return (static_cast<size_t>(bytes) + kBufferAlignment - 1) & ~(kBufferAlignment - 1);
+}
+
+// Hands the calls [first, count) to the worker: its own copy of the chain,
+// each buffer copied into its memory and the argument pointed there. False
+// when memory runs out.
+bool HandOver(Worker* worker, const GuardedCall* calls, int first, int count)
+{
+    size_t total = 0;
+    for (int i = first; i < count; ++i) {
+        for (int a = 0; IsValid(calls[i]) && a < calls[i].count; ++a) {
+            total += calls[i].buffers[a].data != nullptr ? CopyBytes(calls[i].buffers[a].bytes) : 0;
+        }
+    }
+    try {
+        worker->calls.assign(calls, calls + count);
+        if (worker->memory.size() < total) {
+            worker->memory.resize(total);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    size_t used = 0;
+    for (int i = first; i < count; ++i) {
+        GuardedCall& call = worker->calls[static_cast<size_t>(i)];
+        for (int a = 0; IsValid(call) && a < call.count; ++a) {
+            const GuardedBuffer& buffer = call.buffers[a];
+            if (buffer.data == nullptr) {
+                continue;
+            }
+            BYTE* copy = worker->memory.data() + used;
+            std::memcpy(copy, buffer.data, buffer.bytes);
+            call.args[a] = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(copy));
+            used += CopyBytes(buffer.bytes);
+        }
+    }
+    worker->first = first;
+    worker->failures = 0;
+    for (int i = 0; i < first; ++i) {
+        worker->failures += calls[i].outcome == kGuardedFailed ? 1 : 0;
+    }
+    worker->stackSpent = 0;
+    worker->stepStart = GetTickCount();
+    worker->step = 0;
+    return true;
+}
+
+// Takes the outcomes of the calls [first, end), which the worker is done
+// with, and the out-parameters of those that returned.
+void TakeResults(const Worker* worker, GuardedCall* calls, int first, int end)
+{
+    for (int i = first; i < end; ++i) {
+        const GuardedCall& made = worker->calls[static_cast<size_t>(i)];
+        calls[i].outcome = made.outcome;
+        calls[i].result = made.result;
+        if (made.outcome == kGuardedFailed) {
+            g_pluginsFailed = true;
+        }
+        if (made.outcome != kGuardedReturned) {
+            continue;
+        }
+        for (int a = 0; a < made.count; ++a) {
+            const GuardedBuffer& buffer = calls[i].buffers[a];
+            if (buffer.data != nullptr && buffer.copyBack != 0) {
+                std::memcpy(buffer.data, reinterpret_cast<const void*>(static_cast<UINT_PTR>(made.args[a])),
+                            buffer.bytes);
+            }
+        }
+    }
+}
+
+// Waits for the chain handed to `worker`, each call the bound from when it
+// began. False when one overran that, or the chain did not start in that
+// time: the worker is then given up, and *hung is the index of the call it
+// is in, or -1.
 bool AwaitChain(Worker* worker, int* hung)
 {
-    DWORD wait = kPluginCallBoundMs;
+    DWORD wait = g_pluginCallBoundMs;
     for (;;) {
         if (Await(&worker->done, kResultSpins, wait)) {
             return true;
         }
         const LONG step = worker->step;
         const DWORD elapsed = GetTickCount() - worker->stepStart;
-        wait = kPluginCallBoundMs;
+        wait = g_pluginCallBoundMs;
         if (step == kStepEnded) {
             continue;
         }
-        if (elapsed < kPluginCallBoundMs) {
-            wait = kPluginCallBoundMs - elapsed;
+        if (elapsed < g_pluginCallBoundMs) {
+            wait = g_pluginCallBoundMs - elapsed;
             continue;
         }
         // Fails when the worker has begun another call or ended meanwhile.
@@ -481,6 +389,21 @@ bool AwaitChain(Worker* worker, int* hung)
 
 }  // namespace
 
+void SetGuardedBuffer(GuardedCall* call, int index, void* data, DWORD bytes, int copyBack)
+{
+    call->buffers[index] = GuardedBuffer{data, bytes, copyBack};
+}
+
+void SetGuardedText(GuardedCall* call, int index, const char* text)
+{
+    if (text == nullptr) {
+        call->args[index] = 0;
+        call->buffers[index] = GuardedBuffer{};
+        return;
+    }
+    SetGuardedBuffer(call, index, const_cast<char*>(text), static_cast<DWORD>(std::strlen(text) + 1), 0);
+}
+
 int CallGuardedChain(GuardedCall* calls, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -488,35 +411,16 @@ int CallGuardedChain(GuardedCall* calls, int count)
     }
     int first = 0;
     while (first < count) {
-        if (g_worker == nullptr && !g_noWorkers) {
-            g_worker = StartWorker();
-        }
-        Worker* worker = g_worker;
-        if (worker == nullptr) {
+        Worker* worker = CurrentWorker();
+        if (worker == nullptr || !HandOver(worker, calls, first, count)) {
+            g_pluginsFailed = true;
             break;
         }
-        try {
-            worker->calls.assign(calls, calls + count);
-        } catch (const std::bad_alloc&) {
-            break;
-        }
-        worker->first = first;
-        worker->failures = 0;
-        for (int i = 0; i < first; ++i) {
-            worker->failures += calls[i].outcome == kGuardedFailed ? 1 : 0;
-        }
-        worker->stackSpent = 0;
-        worker->stepStart = GetTickCount();
-        worker->step = 0;
         Raise(&worker->request);
         int hung = -1;
         const bool ended = AwaitChain(worker, &hung);
-        // A worker given up may still write the call it hangs in.
-        const int made = ended ? count : (hung >= 0 ? hung : first);
-        for (int i = first; i < made; ++i) {
-            calls[i].outcome = worker->calls[static_cast<size_t>(i)].outcome;
-            calls[i].result = worker->calls[static_cast<size_t>(i)].result;
-        }
+        // A worker given up may still use the call it hangs in.
+        TakeResults(worker, calls, first, ended ? count : (hung >= 0 ? hung : first));
         if (!ended) {
             g_worker = nullptr;
             LeaveRunning(worker);
@@ -529,8 +433,9 @@ int CallGuardedChain(GuardedCall* calls, int count)
         }
         first = worker->next;
         if (worker->stackSpent != 0) {
+            // Set aside, it waits for ever (see WorkerMain).
             g_worker = nullptr;
-            Retire(worker);
+            CloseHandle(worker->thread);
         }
     }
     for (int i = 0; i < count; ++i) {
@@ -541,28 +446,25 @@ int CallGuardedChain(GuardedCall* calls, int count)
     return -1;
 }
 
-int CallGuarded(const void* entry, const DWORD* args, int count, int* result)
+int CallGuarded(GuardedCall* call, int* result)
 {
-    if (entry == nullptr || count < 0 || count > kGuardedArgumentsMax || (count > 0 && args == nullptr)) {
-        return 0;
+    CallGuardedChain(call, 1);
+    if (call->outcome == kGuardedReturned) {
+        *result = call->result;
     }
-    GuardedCall call = {};
-    call.entry = entry;
-    for (int i = 0; i < count; ++i) {
-        call.args[i] = args[i];
-    }
-    call.count = count;
-    CallGuardedChain(&call, 1);
-    if (call.outcome != kGuardedReturned) {
-        return 0;
-    }
-    *result = call.result;
-    return 1;
+    return call->outcome;
 }
 
-void EndProcessIfCallsLeftRunning(UINT exitCode)
+void StartPluginWorkers()
 {
-    if (g_leftRunning) {
+    if (CurrentWorker() != nullptr && g_spare == nullptr && !g_noWorkers) {
+        g_spare = StartWorker();
+    }
+}
+
+void EndProcessIfPluginsFailed(UINT exitCode)
+{
+    if (g_pluginsFailed) {
         TerminateProcess(GetCurrentProcess(), exitCode);
     }
 }

@@ -1,5 +1,6 @@
 #include "susie/SusiePlugin.h"
 
+#include <initializer_list>
 #include <type_traits>
 
 #include "susie/FaultedModules.h"
@@ -13,10 +14,6 @@ Entry Resolve(HMODULE module, const char* name)
     return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// A plug-in takes a data word of IsSupported below 0x10000 for a file
-// handle, not an address. Windows maps nothing there; the test makes sure.
-constexpr UINT_PTR kLowestDataAddress = 0x10000;
-
 // One argument of a plug-in entry point as the 32-bit word it is passed in.
 template <typename T>
 DWORD ToWord(T value)
@@ -26,6 +23,19 @@ DWORD ToWord(T value)
     } else {
         return static_cast<DWORD>(value);
     }
+}
+
+// A call of `entry` with the plain words `words`, noted under `modulePath`
+// while it runs; buffers are added by the caller.
+GuardedCall PluginCall(const void* entry, std::initializer_list<DWORD> words, const char* modulePath)
+{
+    GuardedCall call = {};
+    call.entry = entry;
+    for (DWORD word : words) {
+        call.args[call.count++] = word;
+    }
+    call.modulePath = modulePath;
+    return call;
 }
 
 }  // namespace
@@ -40,9 +50,9 @@ CSusiePlugin::~CSusiePlugin()
 {
     // Unloading runs DllMain, which may fault or hang like any other call.
     if (module != nullptr && faulted == 0 && !IsFaultedModule(module)) {
-        const DWORD args[] = {ToWord(module)};
+        GuardedCall call = PluginCall(reinterpret_cast<const void*>(&FreeLibrary), {ToWord(module)}, path);
         int freed = 0;
-        if (CallGuarded(reinterpret_cast<const void*>(&FreeLibrary), args, 1, &freed) == 0) {
+        if (CallGuarded(&call, &freed) == kGuardedFailed) {
             RecordFaultedModule(module, path);
         }
     }
@@ -62,10 +72,16 @@ int CSusiePlugin::Load()
         return -1;
     }
     // Loading runs DllMain: it is a plug-in call like the others.
-    const DWORD args[] = {ToWord(loadPath), 0, LOAD_WITH_ALTERED_SEARCH_PATH};
+    GuardedCall call =
+        PluginCall(reinterpret_cast<const void*>(&LoadLibraryExA), {0, 0, LOAD_WITH_ALTERED_SEARCH_PATH}, loadPath);
+    SetGuardedText(&call, 0, loadPath);
     int loaded = 0;
-    if (CallGuarded(reinterpret_cast<const void*>(&LoadLibraryExA), args, 3, &loaded) == 0) {
-        RecordFaultedModule(nullptr, loadPath);
+    const int outcome = CallGuarded(&call, &loaded);
+    if (outcome != kGuardedReturned) {
+        // A load that was never made is no fault of the module's.
+        if (outcome == kGuardedFailed) {
+            RecordFaultedModule(nullptr, loadPath);
+        }
         return -1;
     }
     module = reinterpret_cast<HMODULE>(static_cast<UINT_PTR>(static_cast<DWORD>(loaded)));
@@ -101,11 +117,8 @@ int CSusiePlugin::IsSupportedHead(const char* filePath, const BYTE* head)
     if (!PrepareIsSupported(filePath, head, &call)) {
         return 0;
     }
-    CallGuardedChain(&call, 1);
-    if (call.outcome == kGuardedFailed) {
-        MarkFaulted();
-    }
-    return call.outcome == kGuardedReturned && call.result != 0 ? 1 : 0;
+    int result = 0;
+    return Call(&call, &result) && result != 0 ? 1 : 0;
 }
 
 bool CSusiePlugin::MayCall(const void* entry)
@@ -129,13 +142,15 @@ void CSusiePlugin::MarkFaulted()
 
 bool CSusiePlugin::PrepareIsSupported(const char* filePath, const BYTE* head, GuardedCall* call)
 {
-    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
-    if (filePath == nullptr || head == nullptr || address < kLowestDataAddress ||
-        !MayCall(reinterpret_cast<const void*>(isSupported))) {
+    // The plug-in is shown a copy of the head, on the heap: never below
+    // 0x10000, where a plug-in would take the data word for a file handle.
+    if (filePath == nullptr || head == nullptr || !MayCall(reinterpret_cast<const void*>(isSupported))) {
         return false;
     }
-    *call = GuardedCall{reinterpret_cast<const void*>(isSupported), {ToWord(filePath), ToWord(address)}, 2,
-                        module, 0, kGuardedNotCalled, 0};
+    *call = PluginCall(reinterpret_cast<const void*>(isSupported), {0, 0}, path);
+    call->module = module;
+    SetGuardedText(call, 0, filePath);
+    SetGuardedBuffer(call, 1, const_cast<BYTE*>(head), kSusieHeadSize, 0);
     return true;
 }
 
@@ -144,31 +159,35 @@ bool CSusiePlugin::PrepareGetPictureInfo(const char* filePath, SusiePictureInfo*
     if (!MayCall(reinterpret_cast<const void*>(getPictureInfo))) {
         return false;
     }
-    *call = GuardedCall{reinterpret_cast<const void*>(getPictureInfo), {ToWord(filePath), 0, 0, ToWord(info)}, 4,
-                        module, 1, kGuardedNotCalled, 0};
+    *call = PluginCall(reinterpret_cast<const void*>(getPictureInfo), {0, 0, 0, 0}, path);
+    call->module = module;
+    call->followUp = 1;
+    SetGuardedText(call, 0, filePath);
+    SetGuardedBuffer(call, 3, info, sizeof *info, 1);
     return true;
 }
 
-template <typename Entry, typename... Args>
-bool CSusiePlugin::Guard(Entry entry, int* result, Args... args)
+bool CSusiePlugin::Call(GuardedCall* call, int* result)
 {
-    if (!MayCall(reinterpret_cast<const void*>(entry))) {
+    if (!MayCall(call->entry)) {
         return false;
     }
-    static_assert(((sizeof(Args) == sizeof(DWORD)) && ...), "every argument is one 32-bit word");
-    static_assert(sizeof...(Args) <= kGuardedArgumentsMax, "the guard passes the arguments");
-    const DWORD words[] = {ToWord(args)...};
-    if (CallGuarded(reinterpret_cast<const void*>(entry), words, sizeof...(Args), result) == 0) {
+    const int outcome = CallGuarded(call, result);
+    if (outcome == kGuardedFailed) {
         MarkFaulted();
-        return false;
     }
-    return true;
+    return outcome == kGuardedReturned;
 }
 
 int CSusiePlugin::CallGetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize)
 {
+    GuardedCall call = PluginCall(reinterpret_cast<const void*>(getPluginInfo),
+                                  {ToWord(infoNumber), ToWord(buffer), ToWord(bufferSize)}, path);
+    if (buffer != nullptr && bufferSize > 0) {
+        SetGuardedBuffer(&call, 1, buffer, static_cast<DWORD>(bufferSize), 1);
+    }
     int result = 0;
-    if (!Guard(getPluginInfo, &result, infoNumber, buffer, bufferSize)) {
+    if (!Call(&call, &result)) {
         if (buffer != nullptr && bufferSize > 0) {
             ZeroMemory(buffer, static_cast<SIZE_T>(bufferSize));
         }
@@ -177,21 +196,32 @@ int CSusiePlugin::CallGetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize
     return result;
 }
 
-int CSusiePlugin::CallIsSupported(LPCSTR filePath, DWORD data)
-{
-    int result = 0;
-    return Guard(isSupported, &result, filePath, data) ? result : 0;
-}
-
 int CSusiePlugin::CallGetPictureInfo(LPCSTR filePath, LONG offset, UINT flags, SusiePictureInfo* info)
 {
+    GuardedCall call = PluginCall(reinterpret_cast<const void*>(getPictureInfo),
+                                  {0, ToWord(offset), ToWord(flags), ToWord(info)}, path);
+    SetGuardedText(&call, 0, filePath);
+    if (info != nullptr) {
+        SetGuardedBuffer(&call, 3, info, sizeof *info, 1);
+    }
     int result = 0;
-    return Guard(getPictureInfo, &result, filePath, offset, flags, info) ? result : -1;
+    return Call(&call, &result) ? result : -1;
 }
 
 int CSusiePlugin::CallGetPicture(LPCSTR filePath, LONG offset, UINT flags, HLOCAL* info, HLOCAL* pixels,
                                  SusieProgressCallback progress, LONG data)
 {
+    GuardedCall call = PluginCall(reinterpret_cast<const void*>(getPicture),
+                                  {0, ToWord(offset), ToWord(flags), ToWord(info), ToWord(pixels),
+                                   ToWord(progress), ToWord(data)},
+                                  path);
+    SetGuardedText(&call, 0, filePath);
+    if (info != nullptr) {
+        SetGuardedBuffer(&call, 3, info, sizeof *info, 1);
+    }
+    if (pixels != nullptr) {
+        SetGuardedBuffer(&call, 4, pixels, sizeof *pixels, 1);
+    }
     int result = 0;
-    return Guard(getPicture, &result, filePath, offset, flags, info, pixels, progress, data) ? result : -1;
+    return Call(&call, &result) ? result : -1;
 }

@@ -18,8 +18,10 @@ public:
     // plug-in call too) and resolves the entry points that it exports
     // (missing ones stay null). Returns 1 once loaded; 0 when a module was
     // already loaded (nothing changes) or the module does not load; -1 when
-    // the module faulted or hung, now or before in this process (see
-    // FaultedModules.h), and nothing of it may be called.
+    // the module faulted or hung, now or before in this process, or an
+    // earlier start died in it (see FaultedModules.h), and nothing of it may
+    // be called; -1 also when the guard could not make the load, which
+    // marks nothing.
     int Load();
 
     // Returns 1 when the plug-in reads the file: its IsSupported is given the
@@ -40,19 +42,20 @@ public:
     // it was: the file is written beside it and only then moved over it.
     int SaveAsBitmap(const char* source, const char* target);
 
-    // The four entry points, each called under CallGuarded. A plug-in that
-    // lets an exception escape any of them, or does not return within the
+    // The entry points, each called under CallGuarded, with the path, the
+    // buffer and the records passed as copies of the guard's, which reach
+    // the caller's only when the call returned in time. A plug-in that lets
+    // an exception escape any of them, or does not return within the
     // guard's bound, is marked `faulted` and its module recorded for the
     // process; from then on no plug-in object calls it again, every call
     // fails as if the entry point were missing, and its module stays loaded
     // for the rest of the process, since its state, DllMain included, can no
-    // longer be trusted.
-    // Missing or faulted, CallGetPluginInfo returns 0 with `buffer` emptied
-    // (when bufferSize > 0), CallIsSupported 0, and CallGetPictureInfo and
-    // CallGetPicture -1 with their output left as the plug-in left it, which
-    // the caller must not trust or free.
+    // longer be trusted. A call the guard could not make (no worker thread,
+    // no memory) fails the same way but marks nothing.
+    // Missing, faulted or not made, CallGetPluginInfo returns 0 with
+    // `buffer` emptied (when bufferSize > 0), and CallGetPictureInfo and
+    // CallGetPicture -1 with their output left as it was.
     int CallGetPluginInfo(int infoNumber, LPSTR buffer, int bufferSize);
-    int CallIsSupported(LPCSTR filePath, DWORD data);
     int CallGetPictureInfo(LPCSTR filePath, LONG offset, UINT flags, SusiePictureInfo* info);
     int CallGetPicture(LPCSTR filePath, LONG offset, UINT flags, HLOCAL* info, HLOCAL* pixels,
                        SusieProgressCallback progress, LONG data);
@@ -68,11 +71,10 @@ public:
 private:
     friend class CSusiePluginManager;
 
-    // Calls `entry` with `args` under CallGuarded and stores its result;
-    // false when the entry point is missing, the plug-in faulted before, or
-    // it faults now (and is marked).
-    template <typename Entry, typename... Args>
-    bool Guard(Entry entry, int* result, Args... args);
+    // Makes `call` under CallGuarded and stores its result; false when the
+    // entry point is missing, the plug-in faulted before, it faults now (and
+    // is marked) or the call was not made.
+    bool Call(GuardedCall* call, int* result);
 
     // Whether `entry` may be called: present, and the module has not faulted
     // (in this object or another).

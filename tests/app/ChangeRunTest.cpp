@@ -10,6 +10,7 @@
 
 #include "app/ChangeRun.h"
 #include "app/MonitorMemory.h"
+#include "app/PluginHost.h"
 #include "app/WallpaperList.h"
 #include "desktop/MonitorLayout.h"
 #include "susie/PluginTree.h"
@@ -409,7 +410,8 @@ TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)
     {
         MessageBoxWatcher watcher;
         const OptionData option = Options(dir / "pictures", dir / "plugins");
-        // The manager is the run's first allocation.
+        // Once the threads for plug-ins run, the manager is the run's first allocation.
+        PrepareForPlugins(dir.path.c_str());
         t_failNextAllocation = true;
         ChangeWallpaper(&option, dir.path.c_str());
         t_failNextAllocation = false;

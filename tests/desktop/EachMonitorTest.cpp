@@ -12,6 +12,7 @@
 #include "app/ChangeRun.h"
 #include "app/MonitorMemory.h"
 #include "desktop/MonitorLayout.h"
+#include "susie/CrashRecord.h"
 #include "tests/app/Pictures.h"
 #include "tests/desktop/DesktopStyle.h"
 #include "tests/desktop/MonitorPictures.h"
@@ -174,7 +175,8 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt") << name << " written";
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == kCrashRecordName)
+            << name << " written";
     }
     // The memory names the one picture as the primary's.
     const std::vector<ShownPicture> memory = tree.Memory();

@@ -7,8 +7,10 @@
 // It also fails on command, the ways real plug-ins do on files they cannot
 // decode: an entry point misbehaves when the name it is given (the picture's
 // path; for GetPluginInfo and DllMain the module's own path) holds
-// "fault-ENTRY-KIND", with ENTRY one of attach (DllMain, on loading), info,
-// supported, pictureinfo, picture and KIND one of
+// "fault-ENTRY-KIND", with ENTRY one of attach, detach (DllMain, on loading
+// and unloading), threadattach, threaddetach (DllMain, as a thread starts or
+// ends while the module is loaded), info, supported, pictureinfo, picture and
+// KIND one of
 //   access, read     an access violation writing, reading
 //   divide           an integer division by zero
 //   illegal, privileged  an illegal, a privileged instruction
@@ -19,6 +21,13 @@
 //   guardpage        a touch of a guard page
 //   x87, sse         a division by zero with that unit's exception unmasked
 //   hang             a call that never returns
+//   late             a call that waits for the manual-reset event named
+//                    "VelmoraFixtureLate-PID" (PID: the process id) and then
+//                    does its work, writing its out-parameters, and raises
+//                    "VelmoraFixtureWritten-PID" once they are written
+//   throw            a C++ exception let out of the entry point, which
+//                    MinGW's unwinding cannot take past the host's frames:
+//                    the run time ends the process (exit code 3)
 //   modes            the x87 control word and MXCSR changed as Delphi
 //                    leaves them; the call then succeeds
 //   catch            an exception raised and caught by the plug-in itself;
@@ -203,6 +212,14 @@ __attribute__((noinline)) void RaiseAndCatch()
     }
 }
 
+// The manual-reset event `prefix`-PID, made by whichever side asks first.
+HANDLE LateEvent(const char* prefix)
+{
+    char name[64];
+    wsprintfA(name, "%s-%lu", prefix, GetCurrentProcessId());
+    return CreateEventA(nullptr, TRUE, FALSE, name);
+}
+
 void Misbehave(const char* kind)
 {
     if (std::strncmp(kind, "access", 6) == 0) {
@@ -247,6 +264,12 @@ void Misbehave(const char* kind)
         for (;;) {
             Sleep(1000);
         }
+    } else if (std::strncmp(kind, "late", 4) == 0) {
+        HANDLE go = LateEvent("VelmoraFixtureLate");
+        WaitForSingleObject(go, INFINITE);
+        CloseHandle(go);
+    } else if (std::strncmp(kind, "throw", 5) == 0) {
+        throw 42;
     } else if (std::strncmp(kind, "modes", 5) == 0) {
         // Delphi's Default8087CW and DefaultMXCSR: invalid, zero divide and
         // overflow unmasked.
@@ -270,6 +293,19 @@ void FaultOnCommand(const char* name, const char* entry)
     const char* found = std::strstr(name, command);
     if (found != nullptr) {
         Misbehave(found + std::strlen(command));
+    }
+}
+
+// After a late call wrote its out-parameters, says so.
+void ReportLateWrite(const char* name, const char* entry)
+{
+    char command[32] = "fault-";
+    lstrcatA(command, entry);
+    lstrcatA(command, "-late");
+    if (name != nullptr && std::strstr(name, command) != nullptr) {
+        HANDLE written = LateEvent("VelmoraFixtureWritten");
+        SetEvent(written);
+        CloseHandle(written);
     }
 }
 
@@ -309,9 +345,20 @@ int Progress(SusieProgressCallback progress, int done, LONG data)
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
 {
-    if (reason == DLL_PROCESS_ATTACH) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
         GetModuleFileNameA(instance, selfPath, MAX_PATH);
         FaultOnCommand(selfPath, "attach");
+        break;
+    case DLL_PROCESS_DETACH:
+        FaultOnCommand(selfPath, "detach");
+        break;
+    case DLL_THREAD_ATTACH:
+        FaultOnCommand(selfPath, "threadattach");
+        break;
+    case DLL_THREAD_DETACH:
+        FaultOnCommand(selfPath, "threaddetach");
+        break;
     }
     return TRUE;
 }
@@ -320,7 +367,10 @@ extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR 
 {
     LogCall("GetPluginInfo");
     FaultOnCommand(selfPath, "info");
-    return AnswerPluginInfo({"TDAT test pictures", "*.tdat", "TDAT file"}, infoNumber, buffer, bufferSize);
+    const int answer =
+        AnswerPluginInfo({"TDAT test pictures", "*.tdat", "TDAT file"}, infoNumber, buffer, bufferSize);
+    ReportLateWrite(selfPath, "info");
+    return answer;
 }
 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
@@ -366,6 +416,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG off
     }
     // The record is packed: leave the two bytes past it alone.
     std::memcpy(info, &record, offsetof(SusiePictureInfo, reserved));
+    ReportLateWrite(path, "pictureinfo");
     return 0;
 }
 
@@ -436,6 +487,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset,
     }
     *infoOut = info;
     *pixelsOut = pixels;
+    ReportLateWrite(path, "picture");
     return 0;
 }
 

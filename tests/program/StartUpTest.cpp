@@ -302,6 +302,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
         }
     }
     // Nothing but the program, its settings, the two folders, convert.bmp,
-    // the round file of the pictures' folder and what the monitor shows.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 7u);
+    // the round file of the pictures' folder, what the monitor shows and the
+    // record of plug-in calls.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 8u);
 }

@@ -44,7 +44,7 @@ std::string ModesSeen(CSusiePlugin* plugin, const TempDir& dir, const std::strin
 std::string PassedOver()
 {
     char text[1024];
-    TakePassedOverModules(text, sizeof text);
+    TakePassedOverModules(text, sizeof text, false);
     return text;
 }
 
@@ -80,10 +80,27 @@ int WINAPI Identity(int value)
     return value;
 }
 
+// CallGuarded with the plain words `args`.
+int CallGuardedWords(const void* entry, const DWORD* args, int count, int* result)
+{
+    GuardedCall call = {};
+    call.entry = entry;
+    for (int i = 0; i < count; ++i) {
+        call.args[i] = args[i];
+    }
+    call.count = count;
+    return CallGuarded(&call, result);
+}
+
 GuardedCall ChainCall(int (WINAPI* entry)(int), int argument, const void* module, int followUp)
 {
-    return GuardedCall{reinterpret_cast<const void*>(entry), {static_cast<DWORD>(argument)}, 1, module, followUp,
-                       kGuardedNotCalled, 0};
+    GuardedCall call = {};
+    call.entry = reinterpret_cast<const void*>(entry);
+    call.args[0] = static_cast<DWORD>(argument);
+    call.count = 1;
+    call.module = module;
+    call.followUp = followUp;
+    return call;
 }
 
 // The entry points the test plug-in was asked for, one per line (see
@@ -122,19 +139,19 @@ TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
 {
     const DWORD args[] = {1, 2, 3};
     int result = -7;
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&AddThree), args, 3, &result), kGuardedReturned);
     EXPECT_EQ(result, 123);
 
     // A callee that pops the wrong number of bytes does not upset the caller.
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesItsArguments), args, 3, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&LeavesItsArguments), args, 3, &result), 1);
     EXPECT_EQ(result, 6);
 
     // A fault leaves the result alone, and the guard can be used again at once.
     for (int round = 0; round < 3; ++round) {
         result = -7;
-        EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&ReadNull), args, 1, &result), 0);
+        EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&ReadNull), args, 1, &result), kGuardedFailed);
         EXPECT_EQ(result, -7);
-        EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
+        EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&AddThree), args, 3, &result), 1);
         EXPECT_EQ(result, 123);
     }
 }
@@ -142,12 +159,12 @@ TEST(CallGuarded, PassesArgumentsInOrderAndCatchesAFault)
 TEST(CallGuarded, PutsTheModesBackAfterEveryCall)
 {
     int result = 0;
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 0);
     const std::string hostModes = HostModes();
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&LeavesModesChanged), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&LeavesModesChanged), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 7);
-    EXPECT_EQ(CallGuarded(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
+    EXPECT_EQ(CallGuardedWords(reinterpret_cast<const void*>(&DirectionFlag), nullptr, 0, &result), 1);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(HostModes(), hostModes);
 }
@@ -265,7 +282,7 @@ TEST(CSusiePluginManager, AModuleThatFaultedIsNotAskedAgainByItsSecondEntry)
 
 TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillAsked)
 {
-    // Waits out the guard's bound once.
+    // Waits out a bound shortened for the test once.
     TempDir dir("chainhang");
     CopyPlugin("error", dir.path, "a-error.spi");
     CopyPlugin("tdat", dir.path, "b-tdat.spi");
@@ -279,7 +296,9 @@ TEST(CSusiePluginManager, AHangInOnePluginOfAFileIsChargedToItAndTheNextIsStillA
     BYTE head[kSusieHeadSize];
     ASSERT_EQ(ReadFileHead(picture.c_str(), head), 1);
     PassedOver();
+    g_pluginCallBoundMs = 3000;
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));
+    g_pluginCallBoundMs = kPluginCallBoundMs;
     ExpectOnlyTheSecondFaulted(manager, dir);
     // The worker that replaced the hung one serves the next file.
     EXPECT_EQ(manager.FindSupportedHead(picture.c_str(), head), manager.GetAt(2));

@@ -24,6 +24,8 @@ namespace {
 constexpr DWORD kHungRunMs = kPluginCallBoundMs + 60000;
 
 const char kBefore[] = "C:\\before.bmp";
+const char kPassedOverEarlier[] =
+    "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n";
 
 std::string SmallBitmap()
 {
@@ -48,9 +50,31 @@ void ExpectPassedOver(const SettingsWindow& settings, const std::string& module)
     Dismiss(box);
 }
 
+// The test plug-in's event `prefix`-PID of the process `id` (see "late" in
+// tests/plugins/TdatPlugin.cpp), made by whichever side asks first.
+HANDLE FixtureEvent(const char* prefix, DWORD id)
+{
+    const std::string name = prefix + std::string("-") + std::to_string(id);
+    return CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+}
+
+// A program in a folder of its own with pictures\ and spi\, and option.ini
+// naming them with `more` keys.
+struct PluginProgram {
+    PluginProgram(const char* tag, const std::string& more) : program(tag)
+    {
+        MakeDir(program.dir / "pictures");
+        MakeDir(program.dir / "spi");
+        WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n" + more);
+    }
+    std::string Pictures(const std::string& name) const { return program.dir / ("pictures\\" + name); }
+    std::string Plugin(const std::string& name) const { return program.dir / ("spi\\" + name); }
+    InstalledProgram program;
+};
+
 }  // namespace
 
-TEST(PluginHang, AHangInGetPictureIsGivenUpAndTheProcessEndsWithZero)
+TEST(PluginHang, AGetPictureGivenUpThatReturnsLateHarmsNothing)
 {
     InstalledProgram program("hangpicture");
     MakeDir(program.dir / "pictures");
@@ -58,19 +82,26 @@ TEST(PluginHang, AHangInGetPictureIsGivenUpAndTheProcessEndsWithZero)
     CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
     // The bitmap is the wallpaper already, so the picture that hangs is drawn.
     WriteBytes(program.dir / "pictures\\current.bmp", SmallBitmap());
-    WriteBytes(program.dir / "pictures\\fault-picture-hang.tdat", FixturePicture(4, 4));
+    WriteBytes(program.dir / "pictures\\fault-picture-late.tdat", FixturePicture(4, 4));
     WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
     ShowWallpaper(program.dir / "pictures\\current.bmp");
     RunningProgram run(program.exe);
+    HANDLE go = FixtureEvent("VelmoraFixtureLate", run.Id());
+    HANDLE written = FixtureEvent("VelmoraFixtureWritten", run.Id());
 
     // Nothing else could be set, which the run says once the call is given up.
     HWND box = run.WaitForOtherDialog(nullptr, kHungRunMs);
     ASSERT_NE(box, nullptr) << "the run did not go on after the hang";
     EXPECT_EQ(ReadBox(box).text, kNoneSettable);
+    // Then the call returns and writes its handles, while the box is shown.
+    SetEvent(go);
+    EXPECT_EQ(WaitForSingleObject(written, kWaitMs), WAIT_OBJECT_0);
     PostClick(box, IDOK);
     DWORD code = 1;
     ASSERT_TRUE(run.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
+    CloseHandle(go);
+    CloseHandle(written);
 }
 
 TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
@@ -90,6 +121,11 @@ TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
     EXPECT_EQ(code, 0u);
     EXPECT_TRUE(shown.empty()) << shown.front();
     EXPECT_EQ(WallpaperNow(), kBefore);
+
+    // The process ended in that load: the next start passes the module over.
+    RunningProgram next(program.exe);
+    ASSERT_TRUE(EndsQuietly(next));
+    EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
 }
 
 TEST(PluginOwnException, APictureDecodedAfterThePluginCaughtItsOwnExceptionIsSet)
@@ -127,19 +163,22 @@ TEST(PluginFaultInTheDialog, TheFaultedModuleIsNamedAndNeverCalledAgain)
     EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
     EXPECT_EQ(CallsOf(module), "GetPluginInfo\n");
 
-    // The list of formats and a second run pass it over, and say so again.
-    PostClick(settings.dialog, IDC_FORMATS);
-    HWND box = nullptr;
-    const BoxContents formats = WaitForBox(settings, &box);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(formats.caption, kFormatsCaption);
-    EXPECT_EQ(formats.text, "bmp;");
-    Dismiss(box);
-    ExpectPassedOver(settings, module);
-    ShowWallpaper(kBefore);
-    PostClick(settings.dialog, IDC_CHANGE_NOW);
-    ExpectPassedOver(settings, module);
-    EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
+    // The list of formats and a second run pass it over without naming it
+    // again: the next box is the second list's.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            ShowWallpaper(kBefore);
+            Click(settings.dialog, IDC_CHANGE_NOW);
+            EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
+        }
+        PostClick(settings.dialog, IDC_FORMATS);
+        HWND box = nullptr;
+        const BoxContents formats = WaitForBox(settings, &box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(formats.caption, kFormatsCaption);
+        EXPECT_EQ(formats.text, "bmp;");
+        Dismiss(box);
+    }
     EXPECT_EQ(CallsOf(module), "GetPluginInfo\n");
 
     EXPECT_TRUE(settings.StaysOpen());
@@ -178,4 +217,127 @@ TEST(PluginFaultInTheDialog, ChangeNowWaitsForARunElsewhereWithoutFreezing)
     EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
     Click(settings.dialog, IDCANCEL);
     settings.ExpectClosed();
+}
+
+TEST(PluginThreads, AModuleThatHangsOrFaultsWhenThreadsStartOrEndCostsNothing)
+{
+    // Filling the screen from a large picture scales it on several threads,
+    // which must all be running before the module is loaded, and stay.
+    for (const char* command : {"threadattach-hang", "threadattach-access", "threaddetach-hang",
+                                "threaddetach-access"}) {
+        SCOPED_TRACE(command);
+        PluginProgram run("threads", "fit=1\r\n");
+        CopyPlugin("tdat", run.program.dir / "spi", std::string("tdat-fault-") + command + ".spi");
+        WriteBytes(run.Pictures("large.tdat"), FixturePicture(1280, 960));
+        ShowWallpaper(kBefore);
+        RunningProgram started(run.program.exe);
+        ASSERT_TRUE(EndsQuietly(started));
+        EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+        EXPECT_EQ(ReadBytes(run.program.dir / "convert.bmp").size(), 54u + 1024u * 3u * 768u);
+    }
+}
+
+TEST(PluginThreads, AProcessWithAFaultedModuleEndsWithoutRunningItsDllMainAgain)
+{
+    // The module faults while the formats are listed and stays loaded; at
+    // the end of the process its DllMain would hang or fault.
+    for (const char* command : {"detach-hang", "detach-access"}) {
+        SCOPED_TRACE(command);
+        PluginProgram run("detach", "");
+        CopyPlugin("tdat", run.program.dir / "spi", std::string("tdat-fault-info-access-fault-") + command + ".spi");
+        WriteBytes(run.Pictures("sea.bmp"), SmallBitmap());
+        ShowWallpaper(kBefore);
+        RunningProgram started(run.program.exe);
+        ASSERT_TRUE(EndsQuietly(started));
+        EXPECT_EQ(WallpaperNow(), run.Pictures("sea.bmp"));
+    }
+}
+
+TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
+{
+    // Its C++ exception ends the process while the formats are listed, every
+    // time it is loaded; the other plug-in reads the picture.
+    PluginProgram run("crash", "");
+    const std::string thrower = run.Plugin("tdat-fault-info-throw.spi");
+    CopyPlugin("tdat", run.program.dir / "spi", "tdat-fault-info-throw.spi");
+    CopyPlugin("tdat", run.program.dir / "spi", "tdat.spi");
+    WriteBytes(run.Pictures("sea.tdat"), FixturePicture(6, 5));
+    const auto expectDeath = [&] {
+        ShowWallpaper(kBefore);
+        RunningProgram started(run.program.exe);
+        std::vector<std::string> shown;
+        DWORD code = 0;
+        ASSERT_TRUE(started.WaitForExit(&code, kWaitMs, &shown));
+        EXPECT_EQ(code, 3u);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(WallpaperNow(), kBefore);
+    };
+    const auto expectChange = [&] {
+        ShowWallpaper(kBefore);
+        RunningProgram started(run.program.exe);
+        ASSERT_TRUE(EndsQuietly(started));
+        EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+    };
+    expectDeath();
+    expectChange();
+    {
+        // The dialog names it once, whichever button passes it over.
+        SettingsWindow settings(run.program);
+        ASSERT_NE(settings.dialog, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            PostClick(settings.dialog, IDC_FORMATS);
+            HWND box = nullptr;
+            const BoxContents formats = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(formats.caption, kFormatsCaption);
+            EXPECT_EQ(formats.text, "bmp;tdat;");
+            Dismiss(box);
+            if (round == 0) {
+                const BoxContents named = WaitForBox(settings, &box);
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(named.text.find(kPassedOverEarlier), 0u) << named.text;
+                EXPECT_NE(named.text.find(thrower), std::string::npos) << named.text;
+                Dismiss(box);
+            }
+        }
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+    expectChange();
+    // After the third start it is tried again.
+    expectDeath();
+}
+
+TEST(PluginCrash, ACallInProgressInAProcessThatStillRunsIsNoCrash)
+{
+    // One process is inside GetPicture while another starts and loads the
+    // same plug-in: it finds that call in the record, and the process alive.
+    PluginProgram run("inprogress", "");
+    const std::string module = run.Plugin("tdat-log-calls.spi");
+    CopyPlugin("tdat", run.program.dir / "spi", "tdat-log-calls.spi");
+    WriteBytes(run.Pictures("fault-picture-late.tdat"), FixturePicture(6, 5));
+    ShowWallpaper(kBefore);
+    RunningProgram first(run.program.exe);
+    HANDLE go = FixtureEvent("VelmoraFixtureLate", first.Id());
+    ASSERT_TRUE(WaitUntil([&] { return CallsOf(module).find("GetPicture") != std::string::npos; }));
+    {
+        SettingsWindow settings(run.program);
+        ASSERT_NE(settings.dialog, nullptr);
+        // The next box after the formats is the second list's, not a name.
+        for (int round = 0; round < 2; ++round) {
+            PostClick(settings.dialog, IDC_FORMATS);
+            HWND box = nullptr;
+            const BoxContents formats = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(formats.caption, kFormatsCaption);
+            EXPECT_EQ(formats.text, "bmp;tdat;");
+            Dismiss(box);
+        }
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+    SetEvent(go);
+    ASSERT_TRUE(EndsQuietly(first));
+    EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+    CloseHandle(go);
 }

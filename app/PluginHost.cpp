@@ -1,0 +1,17 @@
+#include "app/PluginHost.h"
+
+#include <stdlib.h>
+
+#include "desktop/ScalingThreads.h"
+#include "susie/CrashRecord.h"
+#include "susie/PluginGuard.h"
+
+void PrepareForPlugins(const char* dataDir)
+{
+    // The run time that MinGW plug-ins share with the program would otherwise
+    // hold a dying process on its "abnormal program termination" box.
+    _set_error_mode(_OUT_TO_STDERR);
+    OpenCrashRecord(dataDir);
+    StartScalingThreads();
+    StartPluginWorkers();
+}

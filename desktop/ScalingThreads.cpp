@@ -1,0 +1,96 @@
+#include "desktop/ScalingThreads.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+struct Pool {
+    int running;
+    HANDLE go[kMostScalingThreads];  // auto-reset: the thread has a job
+    HANDLE finished;                 // auto-reset: the last thread of the job returned
+    ScalingJob job;
+    void* context;
+    volatile LONG pending;           // threads of the job still in it
+    int taken;
+};
+
+Pool g_pool;
+bool g_started = false;
+
+DWORD WINAPI PoolThread(void* parameter)
+{
+    const int index = static_cast<int>(reinterpret_cast<INT_PTR>(parameter));
+    for (;;) {
+        WaitForSingleObject(g_pool.go[index], INFINITE);
+        g_pool.job(g_pool.context, index);
+        if (InterlockedDecrement(&g_pool.pending) == 0) {
+            SetEvent(g_pool.finished);
+        }
+    }
+}
+
+int ProcessorCount()
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return static_cast<int>(std::max<DWORD>(1, std::min<DWORD>(kMostScalingThreads, system.dwNumberOfProcessors)));
+}
+
+}  // namespace
+
+int StartScalingThreads()
+{
+    if (g_started) {
+        return g_pool.running;
+    }
+    g_started = true;
+    g_pool.finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (g_pool.finished == nullptr) {
+        return 0;
+    }
+    const int wanted = ProcessorCount();
+    while (g_pool.running < wanted) {
+        HANDLE& go = g_pool.go[g_pool.running];
+        go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (go == nullptr) {
+            break;
+        }
+        // The thread lives as long as the process: its handle is not needed.
+        HANDLE thread = CreateThread(nullptr, 0, PoolThread,
+                                     reinterpret_cast<void*>(static_cast<INT_PTR>(g_pool.running)), 0, nullptr);
+        if (thread == nullptr) {
+            CloseHandle(go);
+            go = nullptr;
+            break;
+        }
+        CloseHandle(thread);
+        ++g_pool.running;
+    }
+    return g_pool.running;
+}
+
+int BeginScalingJob(ScalingJob job, void* context, int count)
+{
+    const int taken = std::min(count, StartScalingThreads());
+    g_pool.taken = std::max(0, taken);
+    if (g_pool.taken == 0) {
+        return 0;
+    }
+    g_pool.job = job;
+    g_pool.context = context;
+    g_pool.pending = g_pool.taken;
+    for (int i = 0; i < g_pool.taken; ++i) {
+        SetEvent(g_pool.go[i]);
+    }
+    return g_pool.taken;
+}
+
+void EndScalingJob()
+{
+    if (g_pool.taken > 0) {
+        WaitForSingleObject(g_pool.finished, INFINITE);
+        g_pool.taken = 0;
+    }
+}

@@ -1,0 +1,202 @@
+#include "susie/CrashRecord.h"
+
+#include <windows.h>
+
+#include "susie/FaultedModules.h"
+#include "util/MultibyteText.h"
+
+const char kCrashRecordName[] = "plugin-calls.dat";
+
+namespace {
+
+constexpr int kSlotCount = 16;
+constexpr int kCrashCount = 16;
+const char kMagic[8] = {'V', 'M', 'C', 'A', 'L', 'L', '1', '\0'};
+
+// One thread's calls: its process, and the module of the call it is in.
+struct CallSlot {
+    volatile LONG owner;  // the process id; 0: free
+    FILETIME created;     // the process's creation time; zero while it claims the slot
+    volatile LONG inCall;
+    char module[kPathBufferSize];
+};
+
+// A module that a process died in, and how many more starts pass it over.
+struct Crash {
+    LONG startsLeft;
+    char module[kPathBufferSize];
+};
+
+struct RecordFile {
+    char magic[sizeof kMagic];
+    CallSlot slots[kSlotCount];
+    Crash crashes[kCrashCount];
+};
+
+RecordFile* volatile g_record = nullptr;
+bool g_opened = false;
+
+bool SameTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+bool CreationTime(HANDLE process, FILETIME* created)
+{
+    FILETIME exited;
+    FILETIME kernel;
+    FILETIME user;
+    return GetProcessTimes(process, created, &exited, &kernel, &user) != 0;
+}
+
+// Whether the process that claimed `slot` still runs. A process id may have
+// been taken by a new process since, which its creation time tells; one that
+// cannot be asked (another user's) counts as running.
+bool OwnerRuns(const CallSlot& slot)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(slot.owner));
+    if (process == nullptr) {
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    DWORD code = 0;
+    FILETIME created = {};
+    const bool same = CreationTime(process, &created) &&
+                      ((slot.created.dwLowDateTime == 0 && slot.created.dwHighDateTime == 0) ||
+                       SameTime(created, slot.created));
+    const bool runs = same && GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+void AddCrash(RecordFile* record, const char* module)
+{
+    Crash* target = nullptr;
+    for (Crash& crash : record->crashes) {
+        if (crash.startsLeft > 0 && lstrcmpiA(crash.module, module) == 0) {
+            target = &crash;
+            break;
+        }
+        if (target == nullptr || crash.startsLeft < target->startsLeft) {
+            target = &crash;
+        }
+    }
+    lstrcpynA(target->module, module, kPathBufferSize);
+    target->startsLeft = kCrashPassOverStarts;
+}
+
+// Turns the calls of processes that no longer run into crashes, and passes
+// over every module a crash names for this start.
+void TakeCrashes(RecordFile* record)
+{
+    for (CallSlot& slot : record->slots) {
+        if (slot.owner == 0 || OwnerRuns(slot)) {
+            continue;
+        }
+        slot.module[kPathBufferSize - 1] = '\0';
+        if (slot.inCall != 0 && slot.module[0] != '\0') {
+            AddCrash(record, slot.module);
+        }
+        slot.inCall = 0;
+        slot.module[0] = '\0';
+        slot.created = FILETIME{};
+        InterlockedExchange(&slot.owner, 0);
+    }
+    for (Crash& crash : record->crashes) {
+        crash.module[kPathBufferSize - 1] = '\0';
+        if (crash.startsLeft <= 0 || crash.module[0] == '\0') {
+            crash.startsLeft = 0;
+            continue;
+        }
+        RecordEarlierCrash(crash.module);
+        if (--crash.startsLeft == 0) {
+            crash.module[0] = '\0';
+        }
+    }
+}
+
+// The mapped record of `file`, made anew when it is not one; null when it
+// cannot be mapped. The view outlives the handles.
+RecordFile* MapRecord(HANDLE file)
+{
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart != static_cast<LONGLONG>(sizeof(RecordFile))) {
+        LARGE_INTEGER end = {};
+        end.QuadPart = sizeof(RecordFile);
+        if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+            return nullptr;
+        }
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, sizeof(RecordFile), nullptr);
+    if (mapping == nullptr) {
+        return nullptr;
+    }
+    RecordFile* record = static_cast<RecordFile*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(RecordFile)));
+    CloseHandle(mapping);
+    if (record != nullptr && lstrcmpA(record->magic, kMagic) != 0) {
+        ZeroMemory(record, sizeof *record);
+        lstrcpyA(record->magic, kMagic);
+    }
+    return record;
+}
+
+}  // namespace
+
+void OpenCrashRecord(const char* dataDir)
+{
+    char path[kPathBufferSize];
+    if (g_opened || dataDir == nullptr || JoinPath(dataDir, kCrashRecordName, path) == 0) {
+        return;
+    }
+    g_opened = true;
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    // Two starts at once would both count a start, or both take one crash.
+    OVERLAPPED whole = {};
+    const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
+    RecordFile* record = MapRecord(file);
+    if (record != nullptr) {
+        TakeCrashes(record);
+        g_record = record;
+    }
+    if (locked) {
+        UnlockFileEx(file, 0, 1, 0, &whole);
+    }
+    CloseHandle(file);
+}
+
+void NoteCallBegins(int* slot, const char* modulePath)
+{
+    RecordFile* record = g_record;
+    if (record == nullptr || modulePath == nullptr) {
+        return;
+    }
+    if (*slot < 0) {
+        const LONG self = static_cast<LONG>(GetCurrentProcessId());
+        for (int i = 0; i < kSlotCount && *slot < 0; ++i) {
+            if (InterlockedCompareExchange(&record->slots[i].owner, self, 0) == 0) {
+                FILETIME created = {};
+                CreationTime(GetCurrentProcess(), &created);
+                record->slots[i].created = created;
+                *slot = i;
+            }
+        }
+        if (*slot < 0) {
+            return;
+        }
+    }
+    CallSlot& own = record->slots[*slot];
+    lstrcpynA(own.module, modulePath, kPathBufferSize);
+    MemoryBarrier();
+    own.inCall = 1;
+}
+
+void NoteCallEnds(int slot)
+{
+    RecordFile* record = g_record;
+    if (record != nullptr && slot >= 0) {
+        record->slots[slot].inCall = 0;
+    }
+}
