@@ -5,18 +5,20 @@
 #include <new>
 #include <vector>
 
-#include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
+#include "app/PictureHistory.h"
 #include "app/PluginHost.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
+#include "app/SetAsidePictures.h"
 #include "app/SpanRun.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/WallpaperStyle.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/AtomicFile.h"
@@ -51,7 +53,7 @@ void RememberWholeDesktop(const char* dataDir, LONG width, LONG height, const ch
         std::vector<ShownPicture> shown(1);
         shown[0].place = RECT{0, 0, width, height};
         lstrcpynA(shown[0].picture, picture, kPathBufferSize);
-        WriteMonitorMemory(dataDir, shown);
+        RecordShownPictures(dataDir, shown);
     } catch (const std::bad_alloc&) {
         // Then nothing is known of it, as after a write that failed.
     }
@@ -73,13 +75,21 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     }
     char converted[kPathBufferSize];
     const bool canConvert = JoinPath(dataDir, kConvertedName, converted) != 0;
-    char shown[kPathBufferSize];
-    FindShownPicture(canConvert ? converted : nullptr, shown);
-    const char* const avoid[] = {shown};
-    SeedRandom(GetTickCount());
+    char keptStyle[kPathBufferSize];
+    const bool styleKept = JoinPath(dataDir, kKeptStyleFileName, keptStyle) != 0;
     LONG width = 0;
     LONG height = 0;
     GetScreenSize(&width, &height);
+    std::vector<ShownPicture> remembered;
+    try {
+        ReadMonitorMemory(dataDir, &remembered);
+    } catch (const std::bad_alloc&) {
+        remembered.clear();
+    }
+    char shown[kPathBufferSize];
+    FindShownPicture(canConvert ? converted : nullptr, PictureShownOn(remembered, RECT{0, 0, width, height}), shown);
+    const char* const avoid[] = {shown};
+    SeedRandom(GetTickCount());
     bool dropped = false;
     for (;;) {
         const int index = DrawRoundPicture(option->noRepeat, nullptr, nullptr, avoid, 1);
@@ -95,7 +105,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         const char* output = canConvert ? converted : "";
         if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
                                   output, target) == 0 ||
-            SetWallpaper(target, option->save) == 0) {
+            SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;
@@ -148,7 +158,20 @@ void ReportMonitorRun(MonitorRunResult result)
 struct RunRequest {
     const OptionData* option;
     const char* dataDir;
+    const RECT* only;
 };
+
+const RECT* PlaceIn(const MonitorLayout& layout, const RECT* place)
+{
+    if (place != nullptr) {
+        for (const RECT& each : layout.places) {
+            if (SameRect(each, *place)) {
+                return place;
+            }
+        }
+    }
+    return nullptr;
+}
 
 void RunChange(void* context)
 {
@@ -189,18 +212,21 @@ void RunChange(void* context)
     if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
         CopyPath(option->dir, walkDir);
     }
-    EnumFiles(walkDir, extList, kWalkDepth, AddWallpaper, manager);
+    LoadSetAsidePictures(request->dataDir);
+    EnumFiles(walkDir, extList, kWalkDepth, AddWallpaperNotSetAside, manager);
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (span) {
         ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, manager, layout));
     } else if (eachMonitor) {
-        ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout));
+        ReportMonitorRun(
+            ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout, PlaceIn(layout, request->only)));
     } else {
         SetRandomWallpaper(option, request->dataDir, walkDir, manager);
     }
     delete manager;
     ClearWallpaperList();
+    ForgetSetAsidePictures();
     g_monitorSizes.clear();
 }
 
@@ -211,7 +237,14 @@ int ChangeWallpaper(const OptionData* option, const char* dataDir)
     // Two runs at once would interleave their settings of the desktop and
     // the registry, and their writes of convert.bmp. One that cannot wait its
     // turn ends without a word: the other run changes the wallpaper.
-    RunRequest request = {option, dataDir};
+    RunRequest request = {option, dataDir, nullptr};
+    RunExclusively(kChangeRunWaitMs, RunChange, &request);
+    return 0;
+}
+
+int ChangeMonitorWallpaper(const OptionData* option, const char* dataDir, const RECT& place)
+{
+    RunRequest request = {option, dataDir, &place};
     RunExclusively(kChangeRunWaitMs, RunChange, &request);
     return 0;
 }

@@ -2,6 +2,8 @@
 // everything the run loaded.
 #pragma once
 
+#include <windows.h>
+
 #include "settings/OptionData.h"
 
 // Picks a picture at random from the tree under option->dir that is not the
@@ -13,10 +15,17 @@
 // a picture of its own instead (see MonitorRun.h). `dataDir` is the folder
 // the run may write to (see DataFolder.h): everything the run writes goes
 // there, and the files a crash left half written there are removed first
-// (see RemoveAtomicLeftovers).
+// (see RemoveAtomicLeftovers). Pictures set aside (see SetAsidePictures.h)
+// are never drawn; what the run sets is remembered (see PictureHistory.h).
 // Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for
 // one in progress in any process (see RunLock.h) and ends silently when
 // that lasts beyond the bound. Returns 0.
 int ChangeWallpaper(const OptionData* option, const char* dataDir);
+
+// As ChangeWallpaper, but where each monitor gets a picture of its own only
+// the monitor at `place` gets a new one and the others keep theirs. Where
+// the desktop shows one picture, or no monitor lies at `place`, the same as
+// ChangeWallpaper.
+int ChangeMonitorWallpaper(const OptionData* option, const char* dataDir, const RECT& place);

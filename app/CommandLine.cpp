@@ -11,8 +11,13 @@ struct KnownSwitch {
 
 const KnownSwitch kKnownSwitches[] = {
     {"/change", kChangeSwitch},
+    {"/previous", kPreviousSwitch},
+    {"/never", kNeverSwitch},
     {"/settings", kSettingsSwitch},
 };
+
+const char kNeverPrefix[] = "/never:";
+constexpr int kMaxEntry = 999;
 
 // A word longer than this is no switch the program knows.
 constexpr int kWordBufferSize = 64;
@@ -25,32 +30,56 @@ struct Word {
     bool cut;
 };
 
-bool SameAsciiText(const Word& word, const char* name)
+// The length of `name` when the word begins with it, ignoring ASCII case;
+// -1 when it does not.
+int PrefixLength(const Word& word, const char* name)
 {
-    if (word.cut) {
-        return false;
-    }
     int i = 0;
-    for (; i < word.length && name[i] != '\0'; ++i) {
+    for (; name[i] != '\0'; ++i) {
+        if (i >= word.length) {
+            return -1;
+        }
         char c = word.text[i];
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
         if (c != name[i]) {
-            return false;
+            return -1;
         }
     }
-    return i == word.length && name[i] == '\0';
+    return i;
 }
 
-StartSwitch Recognise(const Word& word)
+// N of "/never:N": 1 to kMaxEntry in decimal digits alone; 0 otherwise.
+int EntryNumber(const Word& word)
 {
+    const int start = PrefixLength(word, kNeverPrefix);
+    if (start < 0 || start == word.length || word.length - start > 3) {
+        return 0;
+    }
+    int number = 0;
+    for (int i = start; i < word.length; ++i) {
+        if (word.text[i] < '0' || word.text[i] > '9') {
+            return 0;
+        }
+        number = number * 10 + (word.text[i] - '0');
+    }
+    return number <= kMaxEntry ? number : 0;
+}
+
+StartSwitch Recognise(const Word& word, int* entry)
+{
+    *entry = 1;
+    if (word.cut) {
+        return kUnknownSwitch;
+    }
     for (const KnownSwitch& known : kKnownSwitches) {
-        if (SameAsciiText(word, known.name)) {
+        if (PrefixLength(word, known.name) == word.length) {
             return known.what;
         }
     }
-    return kUnknownSwitch;
+    *entry = EntryNumber(word);
+    return *entry > 0 ? kNeverSwitch : kUnknownSwitch;
 }
 
 // Reads the next word from `*cursor`, its quotes dropped; false at the end.
@@ -96,6 +125,7 @@ bool NextWord(const char** cursor, Word* word)
 void ParseCommandLine(const char* commandLine, StartRequest* request)
 {
     request->what = kNoSwitch;
+    request->entry = 1;
     request->unknown[0] = '\0';
     if (commandLine == nullptr) {
         return;
@@ -106,9 +136,11 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
         if (word.text[0] != '/') {
             continue;
         }
-        const StartSwitch what = Recognise(word);
+        int entry = 1;
+        const StartSwitch what = Recognise(word, &entry);
         if (what != kUnknownSwitch) {
             request->what = what;
+            request->entry = entry;
             request->unknown[0] = '\0';
             return;
         }

@@ -4,12 +4,17 @@
 enum StartSwitch {
     kNoSwitch,        // a normal start
     kChangeSwitch,    // /change: one change run
+    kPreviousSwitch,  // /previous: back to what the monitors showed before
+    kNeverSwitch,     // /never, /never:N: set aside what a monitor shows
     kSettingsSwitch,  // /settings: the settings dialog
     kUnknownSwitch,   // only switches the program does not know
 };
 
 struct StartRequest {
     StartSwitch what;
+    // For kNeverSwitch: the line of the monitor memory, 1 for /never, N
+    // (1 to 999) for /never:N.
+    int entry;
     // For kUnknownSwitch: the first unknown switch as written, without its
     // quotes, cut after a whole character to at most 63 bytes.
     char unknown[64];

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include "desktop/MonitorLayout.h"
 #include "util/AtomicFile.h"
+#include "util/SmallFile.h"
 
 namespace {
 
@@ -14,30 +14,9 @@ const char kMemoryName[] = "monitors.txt";
 const char kFirstLine[] = "Velmora monitors 1";
 constexpr DWORD kMaxMemoryBytes = 64 * 1024;
 
-bool ReadWhole(const char* path, std::string* text)
-{
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool ok = false;
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size != INVALID_FILE_SIZE && size <= kMaxMemoryBytes) {
-        try {
-            text->assign(size, '\0');
-            DWORD read = 0;
-            ok = size == 0 || (ReadFile(file, &(*text)[0], size, &read, nullptr) && read == size);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    CloseHandle(file);
-    return ok;
-}
+}  // namespace
 
-// "left top right bottom<TAB>path"; false for anything else.
-bool ParseLine(const std::string& line, ShownPicture* entry)
+bool ParseShownLine(const std::string& line, ShownPicture* entry)
 {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos || tab + 1 >= line.size() || line.size() - tab - 1 > kMaxPathChars) {
@@ -62,20 +41,22 @@ bool ParseLine(const std::string& line, ShownPicture* entry)
     return true;
 }
 
-bool WriteText(HANDLE file, void* context)
+void AppendShownLine(const ShownPicture& entry, std::string* text)
 {
-    const std::string* text = static_cast<const std::string*>(context);
-    return WriteAll(file, text->data(), static_cast<DWORD>(text->size()));
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%ld %ld %ld %ld\t", entry.place.left, entry.place.top, entry.place.right,
+                  entry.place.bottom);
+    *text += numbers;
+    *text += entry.picture;
+    *text += "\r\n";
 }
-
-}  // namespace
 
 int ReadMonitorMemory(const char* dataDir, std::vector<ShownPicture>* shown)
 {
     shown->clear();
     char path[kPathBufferSize];
     std::string text;
-    if (JoinPath(dataDir, kMemoryName, path) == 0 || !ReadWhole(path, &text)) {
+    if (JoinPath(dataDir, kMemoryName, path) == 0 || ReadSmallFile(path, kMaxMemoryBytes, &text) != kSmallFileRead) {
         return 0;
     }
     try {
@@ -98,7 +79,7 @@ int ReadMonitorMemory(const char* dataDir, std::vector<ShownPicture>* shown)
                 continue;
             }
             ShownPicture entry;
-            if (!ParseLine(line, &entry)) {
+            if (!ParseShownLine(line, &entry)) {
                 shown->clear();
                 return 0;
             }
@@ -122,18 +103,13 @@ int WriteMonitorMemory(const char* dataDir, const std::vector<ShownPicture>& sho
         text = kFirstLine;
         text += "\r\n";
         for (const ShownPicture& entry : shown) {
-            char numbers[64];
-            std::snprintf(numbers, sizeof numbers, "%ld %ld %ld %ld\t", entry.place.left, entry.place.top,
-                          entry.place.right, entry.place.bottom);
-            text += numbers;
-            text += entry.picture;
-            text += "\r\n";
+            AppendShownLine(entry, &text);
         }
     } catch (const std::bad_alloc&) {
         return 0;
     }
     // Lost to a power failure, it only means that nothing is known.
-    return ReplaceFileAtomically(path, WriteText, &text, false);
+    return ReplaceFileAtomically(path, WriteTextToFile, &text, false);
 }
 
 const char* PictureShownOn(const std::vector<ShownPicture>& shown, const RECT& place)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "util/MultibyteText.h"
@@ -26,3 +27,11 @@ int WriteMonitorMemory(const char* dataDir, const std::vector<ShownPicture>& sho
 
 // The picture `shown` records for `place`, or null when none.
 const char* PictureShownOn(const std::vector<ShownPicture>& shown, const RECT& place);
+
+// One line of the memory file, "left top right bottom<TAB>picture", without
+// its CRLF: true when `line` is one, and `entry` then holds it. The picture
+// history (see PictureHistory.h) keeps its entries in the same lines.
+bool ParseShownLine(const std::string& line, ShownPicture* entry);
+
+// Appends `entry`'s line and CRLF to `text`; may throw std::bad_alloc.
+void AppendShownLine(const ShownPicture& entry, std::string* text);

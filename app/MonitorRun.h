@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "app/MonitorMemory.h"
 #include "desktop/MonitorLayout.h"
 #include "settings/OptionData.h"
 
@@ -11,6 +14,10 @@ class CSusiePluginManager;
 
 // The one bitmap of the whole desktop, in the data folder (see StitchedWallpaper.h).
 constexpr char kStitchedFileName[] = "stitched.bmp";
+
+// The user's own wallpaper style, kept while the stitched bitmap's is stored
+// (see KeepUserStyle), in the data folder.
+constexpr char kKeptStyleFileName[] = "userstyle.txt";
 
 // What a run over several monitors came to.
 enum MonitorRunResult {
@@ -38,6 +45,18 @@ int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRe
 // as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
 // the class's way go to a file per place in `dataDir`. A monitor for which no
 // picture is left keeps what it shows. What each monitor shows is remembered
-// in `dataDir` (see MonitorMemory.h), and so is the round. Shows no message.
+// in `dataDir` and added to the history (see PictureHistory.h), and so is
+// the round. With `only` (may be null) only the place of that rectangle gets
+// a new picture; the others keep theirs. Shows no message.
 MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
-                                   CSusiePluginManager* manager, const MonitorLayout& layout);
+                                   CSusiePluginManager* manager, const MonitorLayout& layout,
+                                   const RECT* only = nullptr);
+
+// Shows on each place of `layout` (at least two) the picture `pictures`
+// names for its rectangle, prepared as ChangeEachMonitor prepares a drawn
+// one; a place without one, or whose picture neither a plug-in of `manager`
+// (may be null) reads nor is a bitmap the desktop shows, keeps its own. No
+// round is opened. What each monitor shows is remembered in `dataDir` (see
+// MonitorMemory.h); the history is left to the caller. Shows no message.
+MonitorRunResult ShowOnEachMonitor(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                                   const MonitorLayout& layout, const std::vector<ShownPicture>& pictures);

@@ -6,6 +6,7 @@
 #include "app/BitmapCheck.h"
 #include "app/DecodedPicture.h"
 #include "app/MonitorMemory.h"
+#include "app/PictureHistory.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/WallpaperChoice.h"
@@ -57,8 +58,9 @@ SpanWrite WriteSpan(const char* path, CSusiePlugin* plugin, const OptionData* op
     return picture.failed ? kSpanPictureFailed : kSpanFileFailed;
 }
 
-// Every monitor shows the picture, so that none gets it again next.
-void Remember(const char* dataDir, const MonitorLayout& layout, const char* picture)
+// Every monitor shows the picture, so that none gets it again next. A draw
+// is a new entry of the history; a way back rewrites the history itself.
+void Remember(const char* dataDir, const MonitorLayout& layout, const char* picture, bool newEntry)
 {
     try {
         std::vector<ShownPicture> shown(layout.places.size());
@@ -66,17 +68,23 @@ void Remember(const char* dataDir, const MonitorLayout& layout, const char* pict
             shown[i].place = layout.places[i];
             lstrcpynA(shown[i].picture, picture, kPathBufferSize);
         }
-        WriteMonitorMemory(dataDir, shown);
+        if (newEntry) {
+            RecordShownPictures(dataDir, shown);
+        } else {
+            WriteMonitorMemory(dataDir, shown);
+        }
     } catch (const std::bad_alloc&) {
         // Then nothing is known of it, as after a write that failed.
     }
 }
 
 MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
-                             const MonitorLayout& layout, const char* target)
+                             const MonitorLayout& layout, const char* target, const char* keptStyle)
 {
+    std::vector<ShownPicture> remembered;
+    ReadMonitorMemory(dataDir, &remembered);
     char shown[kPathBufferSize];
-    FindShownPicture(target, shown);
+    FindShownPicture(target, PictureShownOn(remembered, layout.places.front()), shown);
     const char* const avoid[] = {shown};
     bool dropped = false;
     for (;;) {
@@ -95,12 +103,12 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
             continue;
         }
         // The picture does not count in the round unless it is shown.
-        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save) == 0) {
+        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save, keptStyle) == 0) {
             DropRoundPicture(index);
             return kMonitorsUnchanged;
         }
         SetRoundLastPicture(index);
-        Remember(dataDir, layout, path);
+        Remember(dataDir, layout, path, true);
         return kMonitorsChanged;
     }
 }
@@ -111,7 +119,8 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
                                CSusiePluginManager* manager, const MonitorLayout& layout)
 {
     char target[kPathBufferSize];
-    if (JoinPath(dataDir, kStitchedFileName, target) == 0) {
+    char keptStyle[kPathBufferSize];
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
         return kMonitorsUnchanged;
     }
     if (!OpenRound(dataDir, walkDir)) {
@@ -120,10 +129,37 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
     SeedRandom(GetTickCount());
     MonitorRunResult result = kMonitorsUnchanged;
     try {
-        result = DrawAndShow(option, dataDir, manager, layout, target);
+        result = DrawAndShow(option, dataDir, manager, layout, target, keptStyle);
     } catch (const std::bad_alloc&) {
         result = kMonitorsUnchanged;
     }
     CloseRound();
     return result;
+}
+
+MonitorRunResult ShowSpanned(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                             const MonitorLayout& layout, const char* path)
+{
+    char target[kPathBufferSize];
+    char keptStyle[kPathBufferSize];
+    if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
+        return kMonitorsUnchanged;
+    }
+    CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(path) : nullptr;
+    if (plugin == nullptr && IsShowableBitmap(path) == 0) {
+        return kNoneSettableOnMonitors;
+    }
+    try {
+        const SpanWrite write = WriteSpan(path, plugin, option, target, layout);
+        if (write == kSpanPictureFailed) {
+            return kNoneSettableOnMonitors;
+        }
+        if (write == kSpanFileFailed || ShowStitchedWallpaper(target, option->save, keptStyle) == 0) {
+            return kMonitorsUnchanged;
+        }
+        Remember(dataDir, layout, path, false);
+    } catch (const std::bad_alloc&) {
+        return kMonitorsUnchanged;
+    }
+    return kMonitorsChanged;
 }

@@ -15,6 +15,16 @@ class CSusiePluginManager;
 // on every version whatever option->save says, each place showing its own
 // rectangle of it. A candidate that cannot be decoded or sized is dropped and
 // another drawn. The picture is remembered for every place (see
-// MonitorMemory.h), and so is the round. Shows no message.
+// MonitorMemory.h) and added to the history (see PictureHistory.h), and so
+// is the round. Shows no message.
 MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* walkDir,
                                CSusiePluginManager* manager, const MonitorLayout& layout);
+
+// Shows the picture at `path` across every place of `layout` (at least two)
+// as ChangeSpanned shows a drawn one, without a round: kNoneSettableOnMonitors
+// when neither a plug-in of `manager` (may be null) nor the bitmap check
+// reads it or it cannot be decoded or sized, kMonitorsUnchanged when the
+// bitmap cannot be written or shown. It is remembered for every place; the
+// history is left to the caller. Shows no message.
+MonitorRunResult ShowSpanned(const OptionData* option, const char* dataDir, CSusiePluginManager* manager,
+                             const MonitorLayout& layout, const char* path);

@@ -1,10 +1,13 @@
 // Start-up: the settings dialog on the first start, with Shift held or with
-// /settings, else what the command line asks, by default one change of the
-// wallpaper, or with an interval set the companion.
+// /settings, else what the command line asks: by default one change of the
+// wallpaper, or with an interval set the companion; going back, or setting
+// aside what a monitor shows.
 #include <windows.h>
 
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
+#include "app/PreviousRun.h"
+#include "app/SetAsideRun.h"
 #include "companion/Companion.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
@@ -21,6 +24,8 @@ namespace {
 const char kSwitchesKnown[] =
     "使えるスイッチは次の通りです\r\n\r\n"
     "/change\t壁紙を変更する\r\n"
+    "/previous\t前の壁紙に戻す\r\n"
+    "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
     "/settings\t設定画面を開く\r\n\r\n"
     "次のスイッチは分かりません: ";
 
@@ -84,7 +89,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     if (option.interval > 0 && request.what == kNoSwitch) {
         return RunCompanion(moduleDir, dataDir);
     }
-    ChangeWallpaper(&option, dataDir);
+    if (request.what == kPreviousSwitch) {
+        ShowPreviousWallpaper(&option, dataDir);
+    } else if (request.what == kNeverSwitch) {
+        SetShownPictureAside(&option, dataDir, request.entry);
+    } else {
+        ChangeWallpaper(&option, dataDir);
+    }
     EndProcessIfPluginsFailed(0);
     return 0;
 }

@@ -367,6 +367,9 @@ bool PlacePicture(int pictureWidth, int pictureHeight, int width, int height, Fi
     if (mode == kFitFill) {
         sw = wider ? ScaleRounded(pw, h, ph) : w;
         sh = wider ? h : ScaleRounded(ph, w, pw);
+    } else if (mode == kFitStretch) {
+        sw = w;
+        sh = h;
     } else if (mode == kFitInside) {
         sw = wider ? w : std::max<int64_t>(1, ScaleRounded(pw, h, ph));
         sh = wider ? std::max<int64_t>(1, ScaleRounded(ph, w, pw)) : h;

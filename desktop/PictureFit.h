@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-// How a picture is sized to a monitor: the `fit` setting.
-enum FitMode { kFitNone = 0, kFitFill = 1, kFitInside = 2 };
+// How a picture is sized to a monitor: the `fit` setting, and the desktop's
+// own stretch, which only the user's style asks for.
+enum FitMode { kFitNone = 0, kFitFill = 1, kFitInside = 2, kFitStretch = 3 };
 
 // `fit` of option.ini as a mode: 1 and 2 as they are, every other value kFitNone.
 FitMode FitModeOf(int fit);
@@ -27,8 +28,8 @@ using RowBandSink = bool (*)(void* context, int firstRow, int rows, const BYTE* 
 // Renders `picture` for a width x height monitor and hands it to `sink` top to bottom, a band
 // at a time: kFitNone centres it at its own size (cut, or `background` round it); kFitFill
 // scales it to cover, centred, the overflow cut; kFitInside scales it to fit inside, centred,
-// bars of `background`. Returns 1 when every row reached the sink; 0 when the DIB is not one it
-// reads, memory runs out or the sink stopped.
+// bars of `background`; kFitStretch scales it to the monitor's size. Returns 1 when every row
+// reached the sink; 0 when the DIB is not one it reads, memory runs out or the sink stopped.
 // Readable DIBs: BI_RGB at 1, 4, 8, 16, 24 or 32 bits and BI_BITFIELDS at 16 or 32, bottom-up
 // or top-down; run-length ones are not. Scaling resamples (see Resampler.h), on one thread per
 // processor (at most 16), while the sink is called on the calling thread only. The memory used

@@ -5,6 +5,7 @@
 
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/MonitorLayout.h"
+#include "desktop/WallpaperStyle.h"
 #include "util/AtomicFile.h"
 
 namespace {
@@ -198,36 +199,53 @@ struct StitchJob {
     StitchedPart* parts;
     int count;
     COLORREF background;
+    bool keepPrevious;
 };
 
+// Each part's picture, else what it shows now; false only when the file
+// could not be written.
 bool DrawParts(HANDLE file, HANDLE previous, StitchJob* job)
 {
     const Canvas& canvas = job->canvas;
     for (int i = 0; i < job->count; ++i) {
         StitchedPart& part = job->parts[i];
         part.drawn = false;
-        if (part.source == nullptr) {
-            continue;
-        }
         PlaceWriter writer = {file, &canvas,
                               TilePosition(part.place.left, part.place.top, canvas.width, canvas.height),
                               part.place.right - part.place.left};
         const LONG height = part.place.bottom - part.place.top;
-        if (part.source(part.context, writer.width, height, WriteBand, &writer) != 0) {
+        if (part.source != nullptr && part.source(part.context, writer.width, height, WriteBand, &writer) != 0) {
             part.drawn = true;
-        } else if (!RestoreRegion(file, previous, canvas, writer.origin, writer.width, height, job->background)) {
+            continue;
+        }
+        if (part.shown != nullptr && part.shown(part.shownContext, writer.width, height, WriteBand, &writer) != 0) {
+            continue;
+        }
+        // The base holds the region still unless a source wrote part of it.
+        if ((part.source != nullptr || part.shown != nullptr) &&
+            !RestoreRegion(file, previous, canvas, writer.origin, writer.width, height, job->background)) {
             return false;
         }
     }
     return true;
 }
 
+bool AnyDrawn(const StitchJob& job)
+{
+    for (int i = 0; i < job.count; ++i) {
+        if (job.parts[i].drawn) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool WriteStitched(HANDLE file, void* context)
 {
     StitchJob* job = static_cast<StitchJob*>(context);
-    HANDLE previous = OpenPrevious(job->target, job->canvas);
+    HANDLE previous = job->keepPrevious ? OpenPrevious(job->target, job->canvas) : nullptr;
     const bool written = WriteHeaders(file, job->canvas) && WriteBase(file, previous, job->canvas, job->background) &&
-                         DrawParts(file, previous, job);
+                         DrawParts(file, previous, job) && AnyDrawn(*job);
     if (previous != nullptr) {
         CloseHandle(previous);
     }
@@ -288,30 +306,17 @@ bool WriteSpanned(HANDLE file, void* context)
            job->source(job->context, job->canvas.width, job->canvas.height, WriteSpanBand, job) != 0;
 }
 
-const char kDesktopKey[] = "Control Panel\\Desktop";
-const char* const kStyleValues[] = {"TileWallpaper", "WallpaperStyle"};
-const char* const kTileStyle[] = {"1", "0"};
-
-struct SavedValue {
-    bool present;
-    DWORD type;
-    DWORD size;
-    BYTE data[256];
-};
-
-void SaveValue(HKEY key, const char* name, SavedValue* saved)
+// The tile style, as strings: Wine paints it only from a string value.
+void WriteTileStyle()
 {
-    saved->size = sizeof saved->data;
-    saved->present = RegQueryValueExA(key, name, nullptr, &saved->type, saved->data, &saved->size) == ERROR_SUCCESS;
-}
-
-void RestoreValue(HKEY key, const char* name, const SavedValue& saved)
-{
-    if (saved.present) {
-        RegSetValueExA(key, name, 0, saved.type, saved.data, saved.size);
-    } else {
-        RegDeleteValueA(key, name);
+    StyleValues tile = {};
+    for (int i = 0; i < 2; ++i) {
+        tile.present[i] = true;
+        tile.type[i] = REG_SZ;
+        tile.size[i] = 2;
+        tile.data[i][0] = i == 0 ? '1' : '0';
     }
+    WriteStyleValues(tile);
 }
 
 // The bitmap of `bounds`, when one bitmap can hold it.
@@ -329,9 +334,9 @@ bool CanvasOf(const RECT& bounds, Canvas* canvas)
 }  // namespace
 
 int WriteStitchedWallpaper(const char* target, const RECT& bounds, StitchedPart* parts, int count,
-                           COLORREF background)
+                           COLORREF background, bool keepPrevious)
 {
-    StitchJob job = {target, {}, parts, count, background};
+    StitchJob job = {target, {}, parts, count, background, keepPrevious};
     if (!CanvasOf(bounds, &job.canvas)) {
         return 0;
     }
@@ -368,28 +373,22 @@ int WriteSpannedWallpaper(const char* target, const RECT& bounds, const RECT* pl
     return ReplaceFileAtomically(target, WriteSpanned, &job);
 }
 
-int ShowStitchedWallpaper(const char* path, int save)
+int ShowStitchedWallpaper(const char* path, int save, const char* keptStyle)
 {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    char noClass[] = "";
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kDesktopKey, 0, noClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, &disposition) != ERROR_SUCCESS) {
+    StyleValues before;
+    if (!ReadStyleValues(&before)) {
         return SetWallpaper(path, save);
     }
-    SavedValue saved[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        SaveValue(key, kStyleValues[i], &saved[i]);
-        // Wine paints the tile style only from a string value.
-        RegSetValueExA(key, kStyleValues[i], 0, REG_SZ, reinterpret_cast<const BYTE*>(kTileStyle[i]), 2);
+    // Stored for good, the tile style replaces the user's own, which is kept
+    // for the next picture of the whole desktop.
+    if (save) {
+        KeepUserStyle(keptStyle);
     }
+    WriteTileStyle();
     const int result = SetWallpaper(path, save);
     // A picture the desktop refused changed nothing, its style included.
     if (!save || result == 0) {
-        for (int i = 0; i < 2; ++i) {
-            RestoreValue(key, kStyleValues[i], saved[i]);
-        }
+        WriteStyleValues(before);
     }
-    RegCloseKey(key);
     return result;
 }

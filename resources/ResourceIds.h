@@ -23,3 +23,5 @@
 #define IDC_NEXT_KEY 44
 #define IDC_KEY_TAKEN 45
 #define IDC_AT_LOGON 46
+#define IDC_SET_ASIDE_COUNT 48
+#define IDC_CLEAR_SET_ASIDE 49

@@ -15,6 +15,7 @@ const char kNoDataFolder[] =
 namespace {
 
 const wchar_t kUserFolderName[] = L"\\Velmora";
+constexpr DWORD kProbeAttempts = 16;
 
 }  // namespace
 
@@ -41,18 +42,31 @@ int GetUserDataFolder(char* out, int create)
 
 int CanWriteFolder(const char* dir)
 {
-    char name[24];
-    wsprintfA(name, "~vw%05lX.tmp", static_cast<unsigned long>(GetCurrentProcessId() & 0xFFFFFu));
-    char probe[kPathBufferSize];
-    if (dir == nullptr || JoinPath(dir, name, probe) == 0) {
-        return 0;
+    // A name that something holds already is no answer about the folder:
+    // the next one is tried. Deleted when closed, the probe leaves nothing
+    // behind, not even when the process dies, and no delete is judged.
+    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
+    for (DWORD attempt = 0; attempt < kProbeAttempts; ++attempt) {
+        char name[24];
+        wsprintfA(name, "~vw%05lX.tmp", static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
+        char probe[kPathBufferSize];
+        if (dir == nullptr || JoinPath(dir, name, probe) == 0) {
+            return 0;
+        }
+        HANDLE file = CreateFileA(probe, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (GetFileAttributesA(probe) != INVALID_FILE_ATTRIBUTES) {
+                continue;
+            }
+            return 0;
+        }
+        DWORD written = 0;
+        const bool wrote = WriteFile(file, "V", 1, &written, nullptr) && written == 1;
+        CloseHandle(file);
+        return wrote ? 1 : 0;
     }
-    HANDLE file = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
-    CloseHandle(file);
-    return DeleteFileA(probe) ? 1 : 0;
+    return 0;
 }
 
 int FindDataFolder(const char* moduleDir, char* out)

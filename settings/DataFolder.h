@@ -10,9 +10,10 @@
 // has no spelling, and `out` is then not written.
 int GetUserDataFolder(char* out, int create);
 
-// 1 when a new file can be made and deleted in `dir`: a real write, since
-// attributes do not tell a read-only share, disc or mount. The probe file
-// is gone again when it returns.
+// 1 when a new file can be made and written in `dir`: a real write, since
+// attributes do not tell a read-only share, disc or mount. The probe file,
+// deleted when it is closed, is gone again when it returns; a file or
+// folder of the probe's name that is there already makes it take another.
 int CanWriteFolder(const char* dir);
 
 // The folder everything the program writes goes to: `moduleDir` when it

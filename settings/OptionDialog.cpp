@@ -5,6 +5,7 @@
 #include "app/ChangeRun.h"
 #include "app/PluginHost.h"
 #include "app/RunLock.h"
+#include "app/SetAsidePictures.h"
 #include "companion/CompanionLink.h"
 #include "companion/NextKey.h"
 #include "companion/StartupShortcut.h"
@@ -44,6 +45,11 @@ const char kPassedOverEarlier[] =
     "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n"
     "(プラグインを読み込む3回の起動の間は使用しません)\r\n\r\n";
 static_assert(kCrashPassOverStarts == 3, "the message names the number of starts");
+const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
+const char kSetAsideUnreadable[] = "今後使わない壁紙: 一覧(never.txt)を読み込めません";
+const char kClearQuestion[] = "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?";
+const char kClearCaption[] = "今後使わない壁紙";
+const char kClearFailed[] = "今後使わない壁紙の一覧(never.txt)を削除出来ませんでした";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
 const char kDefaultPluginFolder[] = "C:\\";
@@ -72,6 +78,7 @@ const int kKeyTrialId = 1;
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
 bool g_busy;  // a change run started here waits or runs: the wait cursor
+bool g_ended;  // the dialog was closed: a change still waiting for its turn is off
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -136,6 +143,54 @@ int ReadBack(HWND dialog)
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
     return 1;
+}
+
+// The data folder as it is now, without making the per-user one.
+bool FindListFolder(char* dataDir)
+{
+    char moduleDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir)) {
+        return false;
+    }
+    if (CanWriteFolder(moduleDir)) {
+        CopyPath(moduleDir, dataDir);
+        return true;
+    }
+    return GetUserDataFolder(dataDir, 0) != 0;
+}
+
+// The count of pictures set aside; clearing means something only when
+// there is a list.
+void ShowSetAsideCount(HWND dialog)
+{
+    char dataDir[kPathBufferSize];
+    const int count = FindListFolder(dataDir) ? CountSetAsidePictures(dataDir) : 0;
+    wchar_t text[128];
+    char format[128];
+    if (count < 0) {
+        lstrcpynA(format, kSetAsideUnreadable, sizeof format);
+    } else {
+        wsprintfA(format, kSetAsideCount, count);
+    }
+    // The program's literals are in code page 932 whatever the system's is.
+    if (MultiByteToWideChar(kProgramCodePage, 0, format, -1, text, sizeof text / sizeof text[0]) > 0) {
+        SetDlgItemTextW(dialog, IDC_SET_ASIDE_COUNT, text);
+    } else {
+        SetDlgItemTextA(dialog, IDC_SET_ASIDE_COUNT, format);
+    }
+    EnableWindow(GetDlgItem(dialog, IDC_CLEAR_SET_ASIDE), count != 0);
+}
+
+void ClearSetAside(HWND dialog)
+{
+    if (ShowProgramMessage(dialog, kClearQuestion, kClearCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    char dataDir[kPathBufferSize];
+    if (FindListFolder(dataDir) && ClearSetAsidePictures(dataDir) == 0) {
+        ShowError(dialog, kClearFailed);
+    }
+    ShowSetAsideCount(dialog);
 }
 
 // Fills the interval box; a stored interval that is none of its choices is
@@ -226,6 +281,7 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    ShowSetAsideCount(dialog);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -319,7 +375,8 @@ void ShowPassedOver(HWND dialog)
 // Waits, as the run itself would, for a change run of another process to end,
 // but with the dialog drawn and answering meanwhile. Returns the run lock
 // held (the run then takes it again, as it is reentrant), or null when the
-// wait ran out; the caller releases and closes it.
+// wait ran out or the dialog was closed meanwhile (Escape, the close box),
+// which calls the change off; the caller releases and closes it.
 HANDLE WaitForRunLock(HWND dialog)
 {
     HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
@@ -346,6 +403,10 @@ HANDLE WaitForRunLock(HWND dialog)
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
+            if (g_ended) {
+                CloseHandle(lock);
+                return nullptr;
+            }
         }
     }
     CloseHandle(lock);
@@ -366,7 +427,9 @@ void ChangeWhenFree(HWND dialog, const char* dataDir)
     }
     g_busy = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    ShowPassedOver(dialog);
+    if (!g_ended) {
+        ShowPassedOver(dialog);
+    }
 }
 
 void ChangeNow(HWND dialog)
@@ -481,6 +544,9 @@ void Command(HWND dialog, int id, int code)
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
         break;
+    case IDC_CLEAR_SET_ASIDE:
+        ClearSetAside(dialog);
+        break;
     case IDC_FIT:
     case IDC_INTERVAL:
         break;
@@ -501,9 +567,11 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_CLOSE:
+        g_ended = true;
         EndDialog(dialog, 1);
         return TRUE;
     case WM_INITDIALOG:
+        g_ended = false;
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:

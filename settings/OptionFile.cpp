@@ -2,6 +2,12 @@
 
 #include <windows.h>
 
+#include <new>
+#include <string>
+#include <vector>
+
+#include "util/AtomicFile.h"
+
 namespace {
 
 const char kSection[] = "OPTION";
@@ -64,50 +70,196 @@ int WriteOptionInt(const char* key, int value)
     return WritePrivateProfileStringA(kSection, key, text, g_iniPath) ? 1 : 0;
 }
 
+namespace {
+
+// A file larger than this is no option file of ours: it is not rewritten.
+constexpr LONGLONG kLargestOptionFile = 1 << 20;
+
+// The file's lines, each with its own line end, as they stand.
+using Lines = std::vector<std::string>;
+
+bool SameAsciiText(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool IsSectionLine(const std::string& line)
+{
+    const std::string text = Trimmed(line);
+    return !text.empty() && text[0] == '[';
+}
+
+bool IsSection(const std::string& line, const char* name)
+{
+    const std::string text = Trimmed(line);
+    const size_t close = text.find(']');
+    return IsSectionLine(text) && close != std::string::npos && SameAsciiText(Trimmed(text.substr(1, close - 1)), name);
+}
+
+// The name of a "name=value" line, or an empty text for any other line.
+std::string KeyOf(const std::string& line)
+{
+    const std::string text = Trimmed(line);
+    const size_t equals = text.find('=');
+    if (text.empty() || text[0] == ';' || equals == std::string::npos) {
+        return std::string();
+    }
+    return Trimmed(text.substr(0, equals));
+}
+
+void EndLine(std::string* line)
+{
+    if (line->empty() || line->back() != '\n') {
+        *line += "\r\n";
+    }
+}
+
+std::string EndingOf(const std::string& line)
+{
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
+        return "\r\n";
+    }
+    return !line.empty() && line.back() == '\n' ? "\n" : "\r\n";
+}
+
+// As WritePrivateProfileString does: the key's line in the first section of
+// that name takes the value in place, under the name as the file spells it;
+// a missing key follows the section's last line that is not blank; a missing
+// section goes at the end of the file.
+void SetKey(Lines* lines, const char* key, const std::string& value)
+{
+    size_t section = 0;
+    while (section < lines->size() && !IsSection((*lines)[section], kSection)) {
+        ++section;
+    }
+    if (section == lines->size()) {
+        if (!lines->empty()) {
+            EndLine(&lines->back());
+        }
+        lines->push_back(std::string("[") + kSection + "]\r\n");
+    }
+    size_t end = section + 1;
+    while (end < lines->size() && !IsSectionLine((*lines)[end])) {
+        ++end;
+    }
+    size_t after = section + 1;
+    for (size_t i = section + 1; i < end; ++i) {
+        std::string& line = (*lines)[i];
+        const std::string name = KeyOf(line);
+        if (!name.empty() && SameAsciiText(name, key)) {
+            line = name + "=" + value + EndingOf(line);
+            return;
+        }
+        if (!Trimmed(line).empty()) {
+            after = i + 1;
+        }
+    }
+    EndLine(&(*lines)[after - 1]);
+    lines->insert(lines->begin() + static_cast<ptrdiff_t>(after), std::string(key) + "=" + value + "\r\n");
+}
+
+// The file at `path` split into lines; an empty list when it is missing.
+// False when it cannot be read or is too large.
+bool ReadLines(const char* path, Lines* lines)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    LARGE_INTEGER size = {};
+    std::string text;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kLargestOptionFile;
+    if (ok) {
+        text.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = text.empty() || (ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
+                              read == text.size());
+    }
+    CloseHandle(file);
+    for (size_t start = 0; ok && start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines->push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return ok;
+}
+
+bool WriteLines(HANDLE file, void* context)
+{
+    for (const std::string& line : *static_cast<const Lines*>(context)) {
+        if (!WriteAll(file, line.data(), static_cast<DWORD>(line.size()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Decimal(int value)
+{
+    char text[16];
+    wsprintfA(text, "%d", value);
+    return text;
+}
+
+}  // namespace
+
 int WriteOption(const OptionData* option)
 {
     if (option == nullptr) {
         return 1;
     }
-    // Every key is attempted even after a failure, so that one bad write
-    // does not keep the others from being saved.
-    int ok = 1;
-    if (!WritePrivateProfileStringA(kSection, "dir", option->dir, g_iniPath)) {
-        ok = 0;
-    }
-    if (!WritePrivateProfileStringA(kSection, "plugin", option->plugin, g_iniPath)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("size", option->size)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("save", option->save)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("bitmapOnly", option->bitmapOnly)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("noRepeat", option->noRepeat)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("eachMonitor", option->eachMonitor)) {
-        ok = 0;
-    }
-    if (!WriteOptionInt("fit", option->fit)) {
-        ok = 0;
-    }
     const struct {
         const char* key;
         int value;
-    } later[] = {
-        {"orientation", option->orientation}, {"span", option->span},         {"interval", option->interval},
-        {"onUnlock", option->onUnlock},       {"onResume", option->onResume}, {"hotkey", option->hotkey},
+    } numbers[] = {
+        {"size", option->size},
+        {"save", option->save},
+        {"bitmapOnly", option->bitmapOnly},
+        {"noRepeat", option->noRepeat},
+        {"eachMonitor", option->eachMonitor},
+        {"fit", option->fit},
+        {"orientation", option->orientation},
+        {"span", option->span},
+        {"interval", option->interval},
+        {"onUnlock", option->onUnlock},
+        {"onResume", option->onResume},
+        {"hotkey", option->hotkey},
         {"atLogon", option->atLogon},
     };
-    for (const auto& entry : later) {
-        if (!WriteOptionInt(entry.key, entry.value)) {
-            ok = 0;
+    // Written whole and moved into place, so that a start at the same moment
+    // reads the old settings or the new ones, and a crash leaves one of them.
+    try {
+        Lines lines;
+        if (!ReadLines(g_iniPath, &lines)) {
+            return 0;
         }
+        SetKey(&lines, "dir", option->dir);
+        SetKey(&lines, "plugin", option->plugin);
+        for (const auto& entry : numbers) {
+            SetKey(&lines, entry.key, Decimal(entry.value));
+        }
+        return ReplaceFileAtomically(g_iniPath, WriteLines, &lines);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
-    return ok;
 }

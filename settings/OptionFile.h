@@ -1,7 +1,7 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey and atLogon, read and written through the
-// platform's profile functions.
+// onUnlock, onResume, hotkey and atLogon, read through the platform's
+// profile functions and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -21,8 +21,12 @@ extern char g_iniPath[kPathBufferSize];
 int ReadOption(OptionData* option, const char* iniPath);
 
 // Writes every key of `option` to g_iniPath, leaving every other key and
-// section of the file as it was. Returns 1 when every write succeeded (or
-// `option` is null, when nothing is written), 0 when any write failed.
+// section of the file as it was: the whole file is written anew and moved
+// over the old one (see ReplaceFileAtomically), so that a reader finds the
+// old file or the new one and never a mix. Keys and sections are set as
+// WritePrivateProfileString sets them. Returns 1 when the file was written
+// (or `option` is null, when nothing is written); 0 when it could not be, or
+// the old one could not be read, and the file is then as it was.
 int WriteOption(const OptionData* option);
 
 // Writes `key` of section OPTION to g_iniPath as signed decimal. Returns

@@ -5,6 +5,8 @@
 namespace {
 
 constexpr DWORD kTemporaryAttempts = 16;
+constexpr int kMoveAttempts = 50;
+constexpr DWORD kMoveRetryMs = 10;
 const char kTemporaryPrefix[] = "~cv";
 constexpr int kTemporaryDigits = 5;
 
@@ -45,6 +47,22 @@ HANDLE CreateTemporaryFile(const char* directory, char* temporary)
     return INVALID_HANDLE_VALUE;
 }
 
+// A reader that has the target open (a start reading its settings) keeps
+// it from being replaced for as long as it reads: a few milliseconds.
+bool MoveOver(const char* temporary, const char* target)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (attempt == kMoveAttempts || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+            return false;
+        }
+        Sleep(kMoveRetryMs);
+    }
+}
+
 }  // namespace
 
 bool WriteAll(HANDLE file, const void* data, DWORD size)
@@ -82,7 +100,7 @@ int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* c
     }
     const bool written = write(file, context) && (!durable || FlushFileBuffers(file));
     CloseHandle(file);
-    if (!written || !MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
+    if (!written || !MoveOver(temporary, target)) {
         DeleteFileA(temporary);
         return 0;
     }

@@ -12,8 +12,9 @@ bool WriteAll(HANDLE file, const void* data, DWORD size);
 // fill it, flushes it and moves it over `target`. Returns 1 when `target`
 // now holds what `write` wrote; 0 when `write` returned false, the folder
 // cannot be written, `target` exceeds 260 characters, is a directory or is
-// read-only, or the move failed: `target` is then as it was and the file
-// beside it is gone. `file` is opened for writing only and closed here.
+// read-only, or the move failed (also after half a second of a reader
+// holding `target` open): `target` is then as it was and the file beside it
+// is gone. `file` is opened for writing only and closed here.
 // With `durable` the new file reaches the disk before the move, so that even
 // a power failure leaves the old file or the whole new one; a file that the
 // program only remembers, and may lose at no cost, skips that wait.

@@ -13,30 +13,42 @@ struct Case {
     const char* line;
     StartSwitch what;
     const char* unknown;
+    int entry;
 };
 
 const Case kCases[] = {
-    {nullptr, kNoSwitch, ""},
-    {"", kNoSwitch, ""},
-    {" \t ", kNoSwitch, ""},
-    {"/change", kChangeSwitch, ""},
-    {"\t/CHANGE  ", kChangeSwitch, ""},
-    {"/Settings", kSettingsSwitch, ""},
+    {nullptr, kNoSwitch, "", 1},
+    {"", kNoSwitch, "", 1},
+    {" \t ", kNoSwitch, "", 1},
+    {"/change", kChangeSwitch, "", 1},
+    {"\t/CHANGE  ", kChangeSwitch, "", 1},
+    {"/Settings", kSettingsSwitch, "", 1},
     // Found wherever it stands; other words mean nothing.
-    {"C:\\pictures now /settings later", kSettingsSwitch, ""},
-    {"change settings -change", kNoSwitch, ""},
-    {"\"/change\"", kChangeSwitch, ""},
-    {"\"C:\\two words /change\"", kNoSwitch, ""},
+    {"C:\\pictures now /settings later", kSettingsSwitch, "", 1},
+    {"change settings -change", kNoSwitch, "", 1},
+    {"\"/change\"", kChangeSwitch, "", 1},
+    {"\"C:\\two words /change\"", kNoSwitch, "", 1},
     // The first known one decides; unknown ones beside it are ignored.
-    {"/change /settings", kChangeSwitch, ""},
-    {"/settings /change", kSettingsSwitch, ""},
-    {"/x /change", kChangeSwitch, ""},
-    {"/x /y", kUnknownSwitch, "/x"},
-    {"word /changes", kUnknownSwitch, "/changes"},
-    {"/change:", kUnknownSwitch, "/change:"},
-    {"/", kUnknownSwitch, "/"},
-    {"\"/wall paper\"", kUnknownSwitch, "/wall paper"},
-    {"/壁紙", kUnknownSwitch, "/壁紙"},
+    {"/change /settings", kChangeSwitch, "", 1},
+    {"/settings /change", kSettingsSwitch, "", 1},
+    {"/x /change", kChangeSwitch, "", 1},
+    {"/x /y", kUnknownSwitch, "/x", 1},
+    {"word /changes", kUnknownSwitch, "/changes", 1},
+    {"/change:", kUnknownSwitch, "/change:", 1},
+    {"/", kUnknownSwitch, "/", 1},
+    {"\"/wall paper\"", kUnknownSwitch, "/wall paper", 1},
+    {"/壁紙", kUnknownSwitch, "/壁紙", 1},
+    {"/previous", kPreviousSwitch, "", 1},
+    {"/never", kNeverSwitch, "", 1},
+    {"x /NEVER:2", kNeverSwitch, "", 2},
+    {"/never:012 /never:3", kNeverSwitch, "", 12},
+    {"/never:999", kNeverSwitch, "", 999},
+    {"/never:1000", kUnknownSwitch, "/never:1000", 1},
+    {"/never:0", kUnknownSwitch, "/never:0", 1},
+    {"/never:", kUnknownSwitch, "/never:", 1},
+    {"/never:-1", kUnknownSwitch, "/never:-1", 1},
+    {"/never:2x /previous", kPreviousSwitch, "", 1},
+    {"/never2", kUnknownSwitch, "/never2", 1},
 };
 
 }  // namespace
@@ -51,6 +63,7 @@ TEST(CommandLine, SwitchesAnywhereTheFirstKnownDecides)
         ParseCommandLine(c.line, &request);
         EXPECT_EQ(request.what, c.what);
         EXPECT_STREQ(request.unknown, c.unknown);
+        EXPECT_EQ(request.entry, c.entry);
     }
 }
 

@@ -14,7 +14,6 @@
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "tests/app/Pictures.h"
-#include "tests/plugins/FixtureFormat.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
@@ -24,63 +23,6 @@
 namespace {
 
 const char kBefore[] = "C:\\before.bmp";
-constexpr int64_t kLargestBlock = int64_t{192} << 20;
-
-int64_t RowBytes(int64_t width, int bits)
-{
-    return (width * bits + 31) / 32 * 4;
-}
-
-int Colours(int bits)
-{
-    return bits <= 8 ? 1 << bits : 0;
-}
-
-// A bitmap file of the stated size, its pixels a hole that reads as zeros.
-void WriteSparseBitmap(const std::string& path, LONG width, LONG height, int bits)
-{
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    const DWORD tableBytes = static_cast<DWORD>(Colours(bits)) * 4;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info + tableBytes;
-    const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-    const int64_t total = file.bfOffBits + RowBytes(width, bits) * rows;
-    file.bfSize = static_cast<DWORD>(total);
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = static_cast<WORD>(bits);
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
-    bytes.append(tableBytes, '\x7F');
-    WriteBytes(path, bytes);
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER end;
-    end.QuadPart = total;
-    EXPECT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)) << path;
-    CloseHandle(handle);
-}
-
-// A TDAT file for which tdat.spi returns a DIB of that size, with a pixel
-// block as large as it states up to 192 MiB (the reported case needs 179);
-// beyond, it asks for a block of 4 GiB, which no 32-bit process gets.
-std::string CraftedFixture(LONG width, LONG height, int bits)
-{
-    FixtureHeader header = {};
-    std::memcpy(header.magic, "TDAT", 4);
-    header.width = width;
-    header.height = height;
-    header.bitCount = static_cast<uint16_t>(bits);
-    header.colours = static_cast<uint32_t>(Colours(bits));
-    const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-    const int64_t pixels = RowBytes(width, bits) * rows;
-    header.pixelBytes = static_cast<uint32_t>(pixels <= kLargestBlock ? pixels : UINT32_MAX);
-    return std::string(reinterpret_cast<const char*>(&header), sizeof header) +
-           std::string(header.colours * 4, '\x7F');
-}
 
 class CraftedPicture : public ::testing::Test {
 private:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "stb_image_write.h"
+#include "tests/plugins/FixtureFormat.h"
 
 namespace {
 
@@ -165,4 +167,65 @@ WallpaperRefused::~WallpaperRefused()
         EXPECT_TRUE(SetSessionKeyDacl(reinterpret_cast<SECURITY_DESCRIPTOR*>(&saved_[0])))
             << "HKCU\\" << kSessionDesktopKey << " stays closed";
     }
+}
+
+namespace {
+
+int64_t StoredRowBytes(int64_t width, int bits)
+{
+    return (width * bits + 31) / 32 * 4;
+}
+
+int Colours(int bits)
+{
+    return bits <= 8 ? 1 << bits : 0;
+}
+
+// The largest pixel block a crafted TDAT file asks for as it states.
+constexpr int64_t kLargestBlock = int64_t{192} << 20;
+
+}  // namespace
+
+void WriteSparseBitmap(const std::string& path, LONG width, LONG height, int bits)
+{
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    const DWORD tableBytes = static_cast<DWORD>(Colours(bits)) * 4;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info + tableBytes;
+    const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+    const int64_t total = file.bfOffBits + StoredRowBytes(width, bits) * rows;
+    file.bfSize = static_cast<DWORD>(total);
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<WORD>(bits);
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(tableBytes, '\x7F');
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = total;
+    EXPECT_TRUE(WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle))
+        << path;
+    CloseHandle(handle);
+}
+
+std::string CraftedFixture(LONG width, LONG height, int bits)
+{
+    FixtureHeader header = {};
+    std::memcpy(header.magic, "TDAT", 4);
+    header.width = width;
+    header.height = height;
+    header.bitCount = static_cast<uint16_t>(bits);
+    header.colours = static_cast<uint32_t>(Colours(bits));
+    const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+    const int64_t pixels = StoredRowBytes(width, bits) * rows;
+    header.pixelBytes = static_cast<uint32_t>(pixels <= kLargestBlock ? pixels : UINT32_MAX);
+    return std::string(reinterpret_cast<const char*>(&header), sizeof header) +
+           std::string(header.colours * 4, '\x7F');
 }

@@ -10,6 +10,18 @@
 // needed: the screen-size filter reads only the headers.
 std::string BitmapHeaders(LONG width, LONG height, DWORD offBits = 54, size_t extra = 0);
 
+// A bitmap file that states `width` x `height` at `bits` per pixel (with a
+// colour table for 8 bits and fewer) and is as long as its rows: they are a
+// hole of the file system, reading as zeros, so that a size made to
+// overflow costs no disk.
+void WriteSparseBitmap(const std::string& path, LONG width, LONG height, int bits);
+
+// A TDAT file (see FixtureFormat.h) for which tdat.spi returns a DIB of that
+// size, with a pixel block as large as it states up to 192 MiB (a 1-bit row
+// of 0x55555556 pixels needs 179); beyond, it asks for a block of 4 GiB,
+// which no 32-bit process gets.
+std::string CraftedFixture(LONG width, LONG height, int bits);
+
 // A real PNG of `width` x `height`, every pixel `rgb` (0xRRGGBB).
 std::string PngBytes(int width, int height, unsigned rgb = 0x3366CC);
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "tile") == 0) {
-        std::printf("%d", ShowStitchedWallpaper(argv[2], 1));
+        std::printf("%d", ShowStitchedWallpaper(argv[2], 1, nullptr));
         return 0;
     }
     OSVERSIONINFOA version = {};

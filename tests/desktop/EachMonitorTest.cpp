@@ -11,6 +11,8 @@
 
 #include "app/ChangeRun.h"
 #include "app/MonitorMemory.h"
+#include "app/PreviousRun.h"
+#include "app/SetAsideRun.h"
 #include "desktop/MonitorLayout.h"
 #include "susie/CrashRecord.h"
 #include "tests/app/Pictures.h"
@@ -164,6 +166,105 @@ TEST(ThreeMonitors, AMonitorWithoutAPictureKeepsWhatItShows)
     EXPECT_EQ(ReadBytes(tree.stitched), stitchedBefore);
 }
 
+// The colours the three monitors show, read back from the stitched bitmap.
+// The one above shows an unmarked picture.
+std::vector<COLORREF> ThreeShown(const MonitorTree& tree, const std::vector<COLORREF>& fills)
+{
+    const StitchedBitmap bitmap = ReadStitched(tree.stitched);
+    COLORREF above = CLR_INVALID;
+    for (COLORREF fill : fills) {
+        if (WrongPixels(bitmap, kAbove, fill, false) == 0) {
+            above = fill;
+        }
+    }
+    return {FillShown(bitmap, kPrimary, fills), FillShown(bitmap, kPortrait, fills), above};
+}
+
+// Back after three changes: each monitor shows its picture of the second
+// run, then of the first, pixel for pixel, and the memory says so.
+TEST(ThreeMonitors, PreviousAfterThreeChangesGoesBackOnEveryMonitor)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    const std::vector<COLORREF> fills = {RGB(200, 0, 0), RGB(150, 0, 0), RGB(100, 0, 0),
+                                         RGB(0, 200, 0), RGB(0, 150, 0), RGB(0, 100, 0),
+                                         RGB(0, 0, 200), RGB(0, 0, 150), RGB(0, 0, 100)};
+    for (int i = 0; i < 3; ++i) {
+        tree.Marked("wide" + std::to_string(i) + ".bmp", kPrimary, fills[i]);
+        tree.Marked("tall" + std::to_string(i) + ".bmp", kPortrait, fills[3 + i]);
+    }
+    // The one above is a PNG in three sizes: converted, and fitted to its place.
+    for (int i = 0; i < 3; ++i) {
+        const COLORREF fill = fills[6 + i];
+        WriteBytes(tree.pictures + "\\above" + std::to_string(i) + ".png",
+                   PngBytes(Width(kAbove), Height(kAbove),
+                            static_cast<unsigned>(GetRValue(fill)) << 16 | GetGValue(fill) << 8 | GetBValue(fill)));
+    }
+    const OptionData options = tree.Options(1);
+    std::vector<std::vector<COLORREF>> runs;
+    std::vector<std::vector<ShownPicture>> memories;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(tree.Run(options).empty());
+        runs.push_back(ThreeShown(tree, fills));
+        for (COLORREF shown : runs.back()) {
+            ASSERT_NE(shown, CLR_INVALID) << "run " << run + 1;
+        }
+        memories.push_back(tree.Memory());
+    }
+    for (int back = 1; back >= 0; --back) {
+        SCOPED_TRACE("back to run " + std::to_string(back + 1));
+        MessageBoxWatcher watcher;
+        ShowPreviousWallpaper(&options, tree.data.c_str());
+        EXPECT_TRUE(watcher.Seen().empty());
+        EXPECT_EQ(ThreeShown(tree, fills), runs[back]);
+        const std::vector<ShownPicture> memory = tree.Memory();
+        ASSERT_EQ(memory.size(), 3u);
+        for (const RECT& place : {kPrimary, kPortrait, kAbove}) {
+            EXPECT_STREQ(PictureShownOn(memory, place), PictureShownOn(memories[back], place));
+        }
+    }
+}
+
+// /never:2 sets aside what the second monitor shows and changes that one
+// alone; no run after it shows the picture on any monitor.
+TEST(ThreeMonitors, NeverOnTheSecondMonitorChangesItAloneAndForGood)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    MakeTwoForEach(tree);
+    tree.Marked("tallC.bmp", kPortrait, RGB(0, 100, 0));
+    // Without the size filter every picture suits every monitor.
+    const OptionData options = tree.Options(0, 0, 1);
+    ASSERT_TRUE(tree.Run(options).empty());
+    const std::vector<ShownPicture> before = tree.Memory();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_TRUE(SameRect(before[1].place, kPortrait));
+    const std::string aside = before[1].picture;
+    const StitchedBitmap was = ReadStitched(tree.stitched);
+    {
+        MessageBoxWatcher watcher;
+        SetShownPictureAside(&options, tree.data.c_str(), 2);
+        EXPECT_TRUE(watcher.Seen().empty());
+    }
+    EXPECT_EQ(ReadBytes(tree.data + "\\never.txt"), "\xEF\xBB\xBF" + aside + "\r\n");
+    const std::vector<ShownPicture> after = tree.Memory();
+    EXPECT_STREQ(PictureShownOn(after, kPrimary), before[0].picture);
+    EXPECT_STREQ(PictureShownOn(after, kAbove), before[2].picture);
+    EXPECT_STRNE(PictureShownOn(after, kPortrait), aside.c_str());
+    const StitchedBitmap now = ReadStitched(tree.stitched);
+    for (const RECT& place : {kPrimary, kAbove}) {
+        const LONG x = place.left + Width(place) / 3;
+        const LONG y = place.top + Height(place) / 3;
+        EXPECT_EQ(now.Shown(x, y), was.Shown(x, y));
+    }
+    for (int run = 0; run < 20; ++run) {
+        ASSERT_TRUE(tree.Run(options).empty());
+        for (const ShownPicture& shown : tree.Memory()) {
+            EXPECT_NE(shown.picture, aside) << "run " << run + 1;
+        }
+    }
+}
+
 // eachMonitor=0: one picture for the whole desktop, chosen and set as with
 // one monitor; nothing of the per-monitor way is written.
 TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
@@ -175,7 +276,8 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == kCrashRecordName)
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == "history.txt" ||
+                    name == kCrashRecordName)
             << name << " written";
     }
     // The memory names the one picture as the primary's.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/PreviousRun.h"
+#include "app/SetAsideRun.h"
 #include "desktop/MonitorLayout.h"
 #include "tests/desktop/MonitorRig.h"
 #include "tests/support/MessageTexts.h"
@@ -228,4 +230,49 @@ TEST(Span, OneMonitorChangesNothing)
     EXPECT_EQ(CurrentWallpaper(), picture);
     EXPECT_FALSE(FileExists(tree.stitched));
     EXPECT_EQ(tree.ShownOn(one), picture);
+}
+
+// Across the monitors the history and the pictures set aside see one
+// picture: back after three spanned runs is the second one across them all,
+// the same bitmap again; /never sets aside that one picture and spans another.
+TEST(Span, PreviousAndNeverSeeOnePicture)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    MonitorTree tree;
+    for (int i = 0; i < 4; ++i) {
+        WriteMarkedBitmap(tree.pictures + "\\span" + std::to_string(i) + ".bmp", 512, 256, RGB(40 * i, 90, 200));
+    }
+    const OptionData option = tree.Options(0, 0, 2, 1, 0, 1);
+    std::vector<std::string> pictures;
+    std::vector<std::string> bitmaps;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(tree.Run(option).empty());
+        const std::vector<ShownPicture> shown = tree.Memory();
+        ASSERT_EQ(shown.size(), 3u);
+        pictures.push_back(shown[0].picture);
+        bitmaps.push_back(ReadBytes(tree.stitched));
+    }
+    {
+        MessageBoxWatcher watcher;
+        ShowPreviousWallpaper(&option, tree.data.c_str());
+        EXPECT_TRUE(watcher.Seen().empty());
+    }
+    for (const ShownPicture& shown : tree.Memory()) {
+        EXPECT_EQ(shown.picture, pictures[1]);
+    }
+    EXPECT_TRUE(ReadBytes(tree.stitched) == bitmaps[1]) << "the second run's bitmap is not back";
+    EXPECT_EQ(CurrentWallpaper(), tree.stitched);
+
+    {
+        MessageBoxWatcher watcher;
+        SetShownPictureAside(&option, tree.data.c_str(), 3);
+        EXPECT_TRUE(watcher.Seen().empty());
+    }
+    EXPECT_EQ(ReadBytes(tree.data + "\\never.txt"), "\xEF\xBB\xBF" + pictures[1] + "\r\n");
+    const std::vector<ShownPicture> after = tree.Memory();
+    ASSERT_EQ(after.size(), 3u);
+    for (const ShownPicture& shown : after) {
+        EXPECT_NE(shown.picture, pictures[1]);
+        EXPECT_EQ(std::string(shown.picture), after[0].picture) << "not one picture across them";
+    }
 }

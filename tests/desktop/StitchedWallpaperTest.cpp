@@ -82,12 +82,12 @@ TEST(StitchedWallpaper, EachPlaceShowsItsPictureAtItsTilePosition)
             sources.push_back(MarkedSource{kFills[i], 7 + static_cast<int>(i) * 50, -1});
         }
         for (size_t i = 0; i < layout.places.size(); ++i) {
-            parts.push_back(StitchedPart{layout.places[i], SendMarked, &sources[i], false});
+            parts.push_back(StitchedPart{layout.places[i], SendMarked, &sources[i], nullptr, nullptr, false});
         }
         const RECT bounds = Bounds(layout.places);
         const std::string target = dir / "stitched.bmp";
         ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), bounds, parts.data(), static_cast<int>(parts.size()),
-                                         kBackground),
+                                         kBackground, false),
                   1);
         const StitchedBitmap bitmap = ReadStitched(target);
         ASSERT_EQ(bitmap.width, bounds.right - bounds.left);
@@ -112,16 +112,16 @@ TEST(StitchedWallpaper, KeptPlacesKeepTheirRegionOfTheBitmapBefore)
     MarkedSource first[] = {{kFills[0], 16, -1}, {kFills[1], 16, -1}, {kFills[2], 16, -1}};
     StitchedPart parts[3];
     for (int i = 0; i < 3; ++i) {
-        parts[i] = StitchedPart{places[i], SendMarked, &first[i], false};
+        parts[i] = StitchedPart{places[i], SendMarked, &first[i], nullptr, nullptr, false};
     }
-    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), bounds, parts, 3, kBackground), 1);
+    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), bounds, parts, 3, kBackground, true), 1);
 
     const COLORREF newFill = RGB(90, 90, 10);
     MarkedSource second[] = {{newFill, 16, -1}, {newFill, 16, -1}, {newFill, 16, 3}};
     parts[0].context = &second[0];
     parts[1].source = nullptr;
     parts[2].context = &second[2];
-    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), bounds, parts, 3, kBackground), 1);
+    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), bounds, parts, 3, kBackground, true), 1);
     StitchedBitmap bitmap = ReadStitched(target);
     EXPECT_TRUE(parts[0].drawn);
     EXPECT_FALSE(parts[1].drawn);
@@ -134,7 +134,7 @@ TEST(StitchedWallpaper, KeptPlacesKeepTheirRegionOfTheBitmapBefore)
     RECT grown = bounds;
     grown.bottom += 10;
     parts[2].source = nullptr;
-    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), grown, parts, 3, kBackground), 1);
+    ASSERT_EQ(WriteStitchedWallpaper(target.c_str(), grown, parts, 3, kBackground, true), 1);
     bitmap = ReadStitched(target);
     EXPECT_EQ(WrongPixels(bitmap, places[0], newFill), 0);
     EXPECT_EQ(bitmap.Shown(places[1].left + 50, places[1].top + 50), kBackground);
@@ -147,12 +147,12 @@ TEST(StitchedWallpaper, ABitmapThatCannotBeWrittenLeavesTheTargetAsItWas)
     const std::string target = dir / "stitched.bmp";
     WriteBytes(target, "before");
     MarkedSource source = {kFills[0], 16, -1};
-    StitchedPart part = {{0, 0, 100, 100}, SendMarked, &source, false};
+    StitchedPart part = {{0, 0, 100, 100}, SendMarked, &source, nullptr, nullptr, false};
     // Wider than any bitmap's rows can be.
     const RECT huge = {-0x7FFFFFF, 0, 100, 100};
-    EXPECT_EQ(WriteStitchedWallpaper(target.c_str(), huge, &part, 1, kBackground), 0);
+    EXPECT_EQ(WriteStitchedWallpaper(target.c_str(), huge, &part, 1, kBackground, true), 0);
     const std::string missing = dir / "no such folder\\stitched.bmp";
-    EXPECT_EQ(WriteStitchedWallpaper(missing.c_str(), RECT{0, 0, 100, 100}, &part, 1, kBackground), 0);
+    EXPECT_EQ(WriteStitchedWallpaper(missing.c_str(), RECT{0, 0, 100, 100}, &part, 1, kBackground, true), 0);
     EXPECT_EQ(ReadBytes(target), "before");
 }
 
@@ -177,13 +177,13 @@ TEST(StitchedWallpaper, ShownTiledWithTheUsersStyleBackWhenNotSaved)
         SetDesktopValue("TileWallpaper", c.tile);
         SetDesktopValue("WallpaperStyle", c.style);
         StoreWallpaper("C:\\stored.bmp");
-        ShowStitchedWallpaper(path.c_str(), 0);
+        ShowStitchedWallpaper(path.c_str(), 0, nullptr);
         EXPECT_EQ(CurrentWallpaper(), path);
         EXPECT_EQ(StoredWallpaper(), "C:\\stored.bmp");
         EXPECT_EQ(DesktopValue("TileWallpaper"), c.tile ? c.tile : "(none)");
         EXPECT_EQ(DesktopValue("WallpaperStyle"), c.style ? c.style : "(none)");
     }
-    EXPECT_EQ(ShowStitchedWallpaper(path.c_str(), 1), 1);
+    EXPECT_EQ(ShowStitchedWallpaper(path.c_str(), 1, nullptr), 1);
     EXPECT_EQ(StoredWallpaper(), path);
     EXPECT_EQ(DesktopValue("TileWallpaper"), "1");
     EXPECT_EQ(DesktopValue("WallpaperStyle"), "0");

@@ -569,3 +569,51 @@ TEST(OptionDialog, AKeyTakenElsewhereIsSaidAndNotSaved)
     EXPECT_NE(ReadBytes(program.IniPath()).find("\r\nhotkey=630\r\n"), std::string::npos);
     UnregisterHotKey(nullptr, 7);
 }
+
+// The dialog counts the pictures set aside, each once whatever its case, and
+// clears the list when the user says yes; a list it cannot read can be
+// cleared too.
+TEST(OptionDialog, ThePicturesSetAsideAreCountedAndCleared)
+{
+    InstalledProgram program("setaside");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\\r\n");
+    const std::string list = program.dir / "never.txt";
+    const std::string utf16 = std::string("\xFF\xFE" "C\0:\0\\\0a\0.\0b\0m\0p\0\r\0\n\0", 22) +
+                              std::string("c\0:\0\\\0A\0.\0B\0M\0P\0\r\0\n\0", 20) +
+                              std::string("C\0:\0\\\0\x5C\xD5\x6D\xAD.\0b\0m\0p\0", 18);
+    WriteBytes(list, utf16);
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(TextOf(settings.Item(IDC_SET_ASIDE_COUNT)), "今後使わない壁紙: 2枚");
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_CLEAR_SET_ASIDE)));
+        for (int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+            PostClick(settings.dialog, IDC_CLEAR_SET_ASIDE);
+            HWND box = nullptr;
+            const BoxContents contents = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(contents.caption, "今後使わない壁紙");
+            EXPECT_EQ(contents.text, "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?");
+            EXPECT_EQ(contents.owner, settings.dialog);
+            PostClick(box, answer);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+            ASSERT_TRUE(settings.Open());
+            EXPECT_EQ(FileExists(list), answer == IDNO);
+        }
+        EXPECT_EQ(TextOf(settings.Item(IDC_SET_ASIDE_COUNT)), "今後使わない壁紙: 0枚");
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_CLEAR_SET_ASIDE)));
+        PostClick(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+    WriteBytes(list, "\xEF\xBB\xBF" "C:\\\xC3\x28.bmp\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(TextOf(settings.Item(IDC_SET_ASIDE_COUNT)), "今後使わない壁紙: 一覧(never.txt)を読み込めません");
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_CLEAR_SET_ASIDE)));
+        PostClick(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+    EXPECT_EQ(ReadBytes(list), "\xEF\xBB\xBF" "C:\\\xC3\x28.bmp\r\n");
+}

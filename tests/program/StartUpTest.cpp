@@ -144,6 +144,45 @@ TEST(StartUp, ASwitchDecidesWhateverTheShiftKey)
     }
 }
 
+// /previous goes back, /never sets aside what the monitor shows and changes
+// it; /never:2 on one monitor names a monitor the program does not know.
+TEST(StartUp, PreviousAndNeverFromTheCommandLine)
+{
+    InstalledProgram program("backnever");
+    MakeDir(program.dir / "pictures");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+        WriteBytes(program.dir / "pictures\\" + name, BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\n");
+    ShowWallpaper(kBefore);
+    std::vector<std::string> shown;
+    for (int run = 0; run < 3; ++run) {
+        RunningProgram change(program.exe, "/change");
+        ASSERT_TRUE(EndsQuietly(change));
+        shown.push_back(WallpaperNow());
+    }
+    {
+        RunningProgram previous(program.exe, "/previous");
+        ASSERT_TRUE(EndsQuietly(previous));
+        EXPECT_EQ(WallpaperNow(), shown[1]);
+    }
+    {
+        RunningProgram never(program.exe, "/never");
+        ASSERT_TRUE(EndsQuietly(never));
+        EXPECT_EQ(ReadBytes(program.dir / "never.txt"), "\xEF\xBB\xBF" + shown[1] + "\r\n");
+        EXPECT_NE(WallpaperNow(), shown[1]);
+    }
+    const std::string now = WallpaperNow();
+    RunningProgram second(program.exe, "/never:2");
+    HWND box = second.WaitForOtherDialog(nullptr);
+    ASSERT_NE(box, nullptr) << "no message";
+    EXPECT_EQ(ReadBox(box).text, "その画面に表示している壁紙が分かりません\r\nこのプログラムで壁紙を変更してから使って下さい");
+    PostClick(box, IDOK);
+    DWORD code = 1;
+    ASSERT_TRUE(second.WaitForExit(&code));
+    EXPECT_EQ(WallpaperNow(), now);
+}
+
 // Only unknown switches: a message lists the known ones and nothing is done,
 // not even the first start's dialog.
 TEST(StartUp, AnUnknownSwitchShowsTheKnownOnes)
@@ -302,7 +341,7 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
         }
     }
     // Nothing but the program, its settings, the two folders, convert.bmp,
-    // the round file of the pictures' folder, what the monitor shows and the
-    // record of plug-in calls.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 8u);
+    // the round file of the pictures' folder, what the monitor shows, the
+    // history and the record of plug-in calls.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 9u);
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "settings/OptionFile.h"
 #include "tests/support/TestFiles.h"
@@ -232,4 +234,93 @@ TEST(WriteOption, FailedWriteIsReported)
     EXPECT_NE(WriteOptionInt("size", -12), 0);
     EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\nsize=-12\r\n");
     EXPECT_EQ(WriteOption(nullptr), 1);
+}
+
+// The file as the profile functions would leave it, key by key, whatever it
+// held before: comments, other sections, keys spelled in another case, a
+// last line without its end, a section twice. Blank lines, which Wine's
+// profile functions drop and Windows' keep, are kept.
+TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
+{
+    TempDir temp("optsame");
+    const char* const before[] = {
+        "",
+        "[OPTION]\r\n",
+        "; settings\r\n[OPTION]\r\n; the folder\r\ndir=old\r\n[Other]\r\nx=1\r\n",
+        "[other]\r\na=b\r\n",
+        "[Other]\r\nx=1",
+        "[option]\r\nDIR=old\r\nSize = 7\r\nfit=2",
+        "[OPTION]\r\nsize=1\r\n[OPTION]\r\nsave=0\r\n",
+        "top=1\r\n[OPTION]\r\nmine\r\n",
+    };
+    const OptionData option = Filled("C:\\new dir", "", 1, 0, 0, 1, 0, 2);
+    int index = 0;
+    for (const char* text : before) {
+        SCOPED_TRACE(Hex(text));
+        const std::string byProfile = temp / ("profile" + std::to_string(index) + ".ini");
+        const std::string byUs = temp / ("option" + std::to_string(index++) + ".ini");
+        WriteBytes(byProfile, text);
+        WriteBytes(byUs, text);
+        UseIniPath(byProfile);
+        WritePrivateProfileStringA("OPTION", "dir", option.dir, g_iniPath);
+        WritePrivateProfileStringA("OPTION", "plugin", option.plugin, g_iniPath);
+        for (const auto& key : {std::make_pair("size", option.size), std::make_pair("save", option.save),
+                                std::make_pair("bitmapOnly", option.bitmapOnly), std::make_pair("noRepeat", option.noRepeat),
+                                std::make_pair("eachMonitor", option.eachMonitor), std::make_pair("fit", option.fit),
+                                std::make_pair("orientation", option.orientation), std::make_pair("span", option.span),
+                                std::make_pair("interval", option.interval), std::make_pair("onUnlock", option.onUnlock),
+                                std::make_pair("onResume", option.onResume), std::make_pair("hotkey", option.hotkey),
+                                std::make_pair("atLogon", option.atLogon)}) {
+            WriteOptionInt(key.first, key.second);
+        }
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_iniPath);
+        UseIniPath(byUs);
+        EXPECT_EQ(WriteOption(&option), 1);
+        EXPECT_EQ(Hex(ReadBytes(byUs)), Hex(ReadBytes(byProfile)));
+    }
+    UseIniPath(temp / "blank.ini");
+    WriteBytes(g_iniPath, "[Other]\r\nx=1\r\n\r\n[OPTION]\r\ndir=a\r\n\r\n[Last]\r\n");
+    EXPECT_EQ(WriteOption(&option), 1);
+    const std::string text = ReadBytes(g_iniPath);
+    const std::string head = "[Other]\r\nx=1\r\n\r\n[OPTION]\r\ndir=C:";
+    const std::string tail = "atLogon=0\r\n\r\n[Last]\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// A start reads option.ini while the dialog saves it: it finds the old
+// settings or the new ones, whole, and never a mix of the two.
+TEST(WriteOption, AReaderFindsTheOldFileOrTheNewOneNeverAMix)
+{
+    TempDir temp("optreader");
+    UseIniPath(temp / "option.ini");
+    const OptionData first = Filled("C:\\first", "C:\\first spi", 1, 1, 0, 1, 1, 1);
+    const OptionData second = Filled("D:\\second", "", 0, 0, 1, 0, 0, 2);
+    ASSERT_EQ(WriteOption(&second), 1);
+    const std::string secondText = ReadBytes(g_iniPath);
+    ASSERT_EQ(WriteOption(&first), 1);
+    const std::string firstText = ReadBytes(g_iniPath);
+
+    std::atomic<bool> stop(false);
+    std::atomic<int> reads(0);
+    std::string mixed;
+    std::thread reader([&] {
+        const std::string path = g_iniPath;
+        while (!stop) {
+            bool ok = false;
+            const std::string text = ReadBytes(path, &ok);
+            if (ok && text != firstText && text != secondText && mixed.empty()) {
+                mixed = text;
+            }
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(WriteOption(i % 2 == 0 ? &second : &first), 1) << "save " << i;
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(mixed, "");
+    EXPECT_EQ(ReadBytes(g_iniPath), firstText);
 }

@@ -19,6 +19,8 @@ inline constexpr char kNoneSettable[] =
 inline constexpr char kUnknownSwitch[] =
     "使えるスイッチは次の通りです\r\n\r\n"
     "/change\t壁紙を変更する\r\n"
+    "/previous\t前の壁紙に戻す\r\n"
+    "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
     "/settings\t設定画面を開く\r\n\r\n"
     "次のスイッチは分かりません: ";
 

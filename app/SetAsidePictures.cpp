@@ -1,0 +1,334 @@
+#include "app/SetAsidePictures.h"
+
+#include <windows.h>
+
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/WallpaperList.h"
+#include "util/AtomicFile.h"
+#include "util/MultibyteText.h"
+#include "util/SmallFile.h"
+
+namespace {
+
+const char kListName[] = "never.txt";
+constexpr DWORD kMaxListBytes = 4u << 20;
+
+enum ListEncoding { kAnsiList, kUtf8List, kUtf16LeList, kUtf16BeList };
+
+struct ListText {
+    std::wstring text;
+    ListEncoding encoding;
+    bool byteOrderMark;
+};
+
+std::unordered_set<std::wstring> g_setAside;
+
+bool FromCodePage(UINT codePage, const char* bytes, size_t size, std::wstring* out)
+{
+    out->clear();
+    if (size == 0) {
+        return true;
+    }
+    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    out->resize(static_cast<size_t>(length));
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), &(*out)[0], length) ==
+           length;
+}
+
+bool HasHighBytes(const std::string& bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// May throw std::bad_alloc.
+bool Decode(const std::string& bytes, ListText* list)
+{
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    list->byteOrderMark = true;
+    if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+        if (bytes.size() % 2 != 0) {
+            return false;
+        }
+        const bool little = b[0] == 0xFF;
+        list->encoding = little ? kUtf16LeList : kUtf16BeList;
+        list->text.clear();
+        for (size_t i = 2; i < bytes.size(); i += 2) {
+            list->text.push_back(static_cast<wchar_t>(little ? b[i] | b[i + 1] << 8 : b[i] << 8 | b[i + 1]));
+        }
+    } else if (bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        list->encoding = kUtf8List;
+        if (!FromCodePage(CP_UTF8, bytes.data() + 3, bytes.size() - 3, &list->text)) {
+            return false;
+        }
+    } else {
+        list->byteOrderMark = false;
+        // Text in the code page is hardly ever valid UTF-8 unless it is ASCII,
+        // which both spell alike; editors save UTF-8 without a mark.
+        if (HasHighBytes(bytes) && FromCodePage(CP_UTF8, bytes.data(), bytes.size(), &list->text)) {
+            list->encoding = kUtf8List;
+        } else {
+            list->encoding = kAnsiList;
+            if (!FromCodePage(CP_ACP, bytes.data(), bytes.size(), &list->text)) {
+                return false;
+            }
+        }
+    }
+    return list->text.find(L'\0') == std::wstring::npos;
+}
+
+// 1 read (`list` holds it), 0 no file (`list` empty), -1 unusable.
+int ReadList(const char* dataDir, ListText* list)
+{
+    list->text.clear();
+    list->encoding = kUtf8List;
+    list->byteOrderMark = true;
+    char path[kPathBufferSize];
+    if (JoinPath(dataDir, kListName, path) == 0) {
+        return -1;
+    }
+    std::string bytes;
+    const SmallFileResult read = ReadSmallFile(path, kMaxListBytes, &bytes);
+    if (read == kSmallFileMissing) {
+        return 0;
+    }
+    if (read != kSmallFileRead) {
+        return -1;
+    }
+    try {
+        return Decode(bytes, list) ? 1 : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+// Replaces `path` by the long name of the file it names, when that exists.
+// May throw std::bad_alloc.
+void ToLongName(std::wstring* path)
+{
+    const DWORD needed = GetLongPathNameW(path->c_str(), nullptr, 0);
+    if (needed == 0) {
+        return;
+    }
+    std::vector<wchar_t> buffer(needed);
+    const DWORD length = GetLongPathNameW(path->c_str(), buffer.data(), needed);
+    if (length > 0 && length < needed) {
+        path->assign(buffer.data(), length);
+    }
+}
+
+// The form in which two spellings of one file compare equal. May throw
+// std::bad_alloc.
+std::wstring KeyOf(std::wstring path)
+{
+    for (wchar_t& c : path) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    // Only a short name has a '~' in it; a long name is taken as it is.
+    if (path.find(L'~') != std::wstring::npos) {
+        ToLongName(&path);
+    }
+    if (!path.empty()) {
+        CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    }
+    return path;
+}
+
+// The paths of the list, as written, each by its key. May throw std::bad_alloc.
+void CollectKeys(const std::wstring& text, std::unordered_set<std::wstring>* keys)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) {
+            end = text.size();
+        }
+        std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t')) {
+            line.pop_back();
+        }
+        if (line.size() >= 2 && line.front() == L'"' && line.back() == L'"') {
+            line = line.substr(1, line.size() - 2);
+        }
+        if (!line.empty()) {
+            keys->insert(KeyOf(line));
+        }
+    }
+}
+
+// The long name of the file `picture` names, in UTF-16; empty when the
+// text is no path in the code page. May throw std::bad_alloc.
+std::wstring LongNameOf(const char* picture)
+{
+    std::wstring wide;
+    if (!FromCodePage(CP_ACP, picture, lstrlenA(picture), &wide) || wide.empty()) {
+        return std::wstring();
+    }
+    ToLongName(&wide);
+    return wide;
+}
+
+bool ToCodePage(UINT codePage, const std::wstring& text, std::string* out, bool exact)
+{
+    if (text.empty()) {
+        return true;
+    }
+    BOOL usedDefault = FALSE;
+    const DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL* used = exact ? &usedDefault : nullptr;
+    const int length =
+        WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, used);
+    if (length <= 0 || usedDefault) {
+        return false;
+    }
+    const size_t offset = out->size();
+    out->resize(offset + static_cast<size_t>(length));
+    return WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &(*out)[offset], length,
+                               nullptr, used) == length &&
+           !usedDefault;
+}
+
+// The bytes of `list` in its own encoding, or UTF-8 with a byte-order mark
+// where the code page cannot spell it. May throw std::bad_alloc.
+bool Encode(const ListText& list, std::string* bytes)
+{
+    bytes->clear();
+    if (list.encoding == kUtf16LeList || list.encoding == kUtf16BeList) {
+        const bool little = list.encoding == kUtf16LeList;
+        bytes->append(little ? "\xFF\xFE" : "\xFE\xFF");
+        for (wchar_t c : list.text) {
+            const char low = static_cast<char>(c & 0xFF);
+            const char high = static_cast<char>(c >> 8 & 0xFF);
+            bytes->push_back(little ? low : high);
+            bytes->push_back(little ? high : low);
+        }
+        return true;
+    }
+    if (list.encoding == kAnsiList && ToCodePage(CP_ACP, list.text, bytes, true)) {
+        return true;
+    }
+    bytes->clear();
+    if (list.byteOrderMark || list.encoding == kAnsiList) {
+        bytes->append("\xEF\xBB\xBF");
+    }
+    return ToCodePage(CP_UTF8, list.text, bytes, false);
+}
+
+}  // namespace
+
+int LoadSetAsidePictures(const char* dataDir)
+{
+    g_setAside.clear();
+    ListText list;
+    if (ReadList(dataDir, &list) <= 0) {
+        return 0;
+    }
+    try {
+        CollectKeys(list.text, &g_setAside);
+    } catch (const std::bad_alloc&) {
+        g_setAside.clear();
+    }
+    return static_cast<int>(g_setAside.size());
+}
+
+void ForgetSetAsidePictures()
+{
+    g_setAside.clear();
+}
+
+bool IsSetAside(const char* path)
+{
+    if (g_setAside.empty()) {
+        return false;
+    }
+    try {
+        std::wstring wide;
+        return FromCodePage(CP_ACP, path, lstrlenA(path), &wide) && g_setAside.count(KeyOf(wide)) != 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int AddWallpaperNotSetAside(const char* dir, const char* fileName, CSusiePluginManager* manager)
+{
+    if (!g_setAside.empty()) {
+        char path[kPathBufferSize];
+        if (JoinPath(dir, fileName, path) != 0 && IsSetAside(path)) {
+            return 0;
+        }
+    }
+    return AddWallpaper(dir, fileName, manager);
+}
+
+int SetPictureAside(const char* dataDir, const char* picture)
+{
+    char path[kPathBufferSize];
+    ListText list;
+    if (JoinPath(dataDir, kListName, path) == 0 || ReadList(dataDir, &list) < 0) {
+        return 0;
+    }
+    try {
+        const std::wstring name = LongNameOf(picture);
+        if (name.empty()) {
+            return 0;
+        }
+        std::unordered_set<std::wstring> keys;
+        CollectKeys(list.text, &keys);
+        if (keys.count(KeyOf(name)) != 0) {
+            return 1;
+        }
+        if (!list.text.empty() && list.text.back() != L'\n') {
+            list.text += L"\r\n";
+        }
+        list.text += name;
+        list.text += L"\r\n";
+        std::string bytes;
+        // A list too large to be read again would set nothing aside.
+        if (!Encode(list, &bytes) || bytes.size() > kMaxListBytes) {
+            return 0;
+        }
+        // The user's own list: it must outlast a power failure.
+        return ReplaceFileAtomically(path, WriteTextToFile, &bytes);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CountSetAsidePictures(const char* dataDir)
+{
+    ListText list;
+    const int read = ReadList(dataDir, &list);
+    if (read <= 0) {
+        return read;
+    }
+    try {
+        std::unordered_set<std::wstring> keys;
+        CollectKeys(list.text, &keys);
+        return static_cast<int>(keys.size());
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+int ClearSetAsidePictures(const char* dataDir)
+{
+    char path[kPathBufferSize];
+    if (JoinPath(dataDir, kListName, path) == 0) {
+        return 0;
+    }
+    return DeleteFileA(path) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? 1 : 0;
+}
