@@ -4,6 +4,7 @@
 // event shows as one line with the switch it was given.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <wtsapi32.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "companion/CompanionLink.h"
 #include "companion/TrayMenu.h"
 #include "resources/ResourceIds.h"
+#include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
@@ -508,4 +510,71 @@ TEST(Companion, OpenTheFolderOfThePictureShown)
     const size_t before = companion.Children().size();
     companion.Post(WM_COMMAND, kMenuOpenFirst + 1);
     EXPECT_EQ(companion.Settled(before), std::vector<std::string>{});
+}
+
+namespace {
+
+// The picture monitors.txt in `dir` records for the first monitor, empty
+// when none.
+std::string FirstShown(const std::string& dir)
+{
+    const std::string memory = ReadBytes(dir + "\\monitors.txt");
+    const size_t tab = memory.find('\t');
+    const size_t end = memory.find("\r\n", tab);
+    return tab == std::string::npos || end == std::string::npos ? std::string() : memory.substr(tab + 1, end - tab - 1);
+}
+
+// True while a process that `parent` started runs.
+bool ChildRuns(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        runs = runs || entry.th32ParentProcessID == parent;
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
+}  // namespace
+
+// The companion with the program's own runs: its switches are the ones the
+// program reads. Next, back to the picture before, and never that one again.
+TEST(Companion, ItsRunsChangeGoBackAndSetAside)
+{
+    InstalledProgram program("companionruns");
+    MakeDir(program.dir / "pictures");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        WriteBytes(program.dir / "pictures\\" + name, BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\ninterval=60\r\n");
+    RunningProgram run(program.exe);
+    std::string first;
+    ASSERT_TRUE(WaitUntil([&] { return !(first = FirstShown(program.dir.path)).empty(); })) << "no first change";
+    HWND window = FindCompanion();
+    ASSERT_NE(window, nullptr);
+    // Each command once the run before has ended, which would drop it.
+    const auto ask = [&](UINT message, WPARAM wParam) {
+        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "a run did not end";
+        PostMessageW(window, message, wParam, 0);
+    };
+
+    ask(kCompanionNext, 0);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) != first; })) << "next changed nothing";
+    ask(WM_COMMAND, kMenuPrevious);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) == first; })) << "previous did not go back";
+    ask(WM_COMMAND, kMenuNeverFirst);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) != first; })) << "never changed nothing";
+    EXPECT_NE(ReadBytes(program.dir / "never.txt").find(first), std::string::npos);
+
+    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    DWORD code = 1;
+    EXPECT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
 }
