@@ -5,6 +5,8 @@
 #include <initializer_list>
 
 #include "app/BitmapCheck.h"
+#include "app/RunLengthPixels.h"
+#include "util/PictureBounds.h"
 
 namespace {
 
@@ -89,6 +91,37 @@ BYTE* InfoFromCoreHeader(const BYTE* core, SIZE_T tableBytes, SIZE_T* infoBytes)
     return info;
 }
 
+// A run-length bitmap becomes its uncompressed rows, under a header of its
+// own that says so; any other is left as it is.
+bool UnpackIfRunLength(DecodedPicture* out)
+{
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, out->dib.info, sizeof header);
+    if (header.biCompression != BI_RLE8 && header.biCompression != BI_RLE4) {
+        return true;
+    }
+    // The check of the headers bounds the size and keeps the runs in the file.
+    const SIZE_T rowsBytes = static_cast<SIZE_T>(StoredRowBytes(header.biWidth, header.biBitCount)) *
+                             static_cast<SIZE_T>(header.biHeight);
+    out->unpacked = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, rowsBytes));
+    // A core header, converted already, is never run-length.
+    out->ownInfo = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, out->dib.infoBytes));
+    BYTE* info = out->ownInfo;
+    if (out->unpacked == nullptr || info == nullptr) {
+        return false;
+    }
+    UnpackRunLength(out->dib.bits, header.biSizeImage, header.biWidth, header.biHeight, header.biBitCount,
+                    out->unpacked);
+    std::memcpy(info, out->dib.info, out->dib.infoBytes);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(rowsBytes);
+    std::memcpy(info, &header, sizeof header);
+    out->dib.info = reinterpret_cast<const BITMAPINFO*>(info);
+    out->dib.bits = out->unpacked;
+    out->dib.bitsBytes = rowsBytes;
+    return true;
+}
+
 int DecodeBitmapFile(const char* path, DecodedPicture* out)
 {
     SIZE_T fileBytes = 0;
@@ -108,17 +141,17 @@ int DecodeBitmapFile(const char* path, DecodedPicture* out)
     SIZE_T infoBytes = pixelStart - kFileHeaderSize;
     const BYTE* info = out->fileBytes + kFileHeaderSize;
     if (infoSize == kCoreHeaderSize) {
-        out->coreInfo = InfoFromCoreHeader(info, infoBytes - kCoreHeaderSize, &infoBytes);
-        if (out->coreInfo == nullptr) {
+        out->ownInfo = InfoFromCoreHeader(info, infoBytes - kCoreHeaderSize, &infoBytes);
+        if (out->ownInfo == nullptr) {
             return 0;
         }
-        info = out->coreInfo;
+        info = out->ownInfo;
     }
     out->dib.info = reinterpret_cast<const BITMAPINFO*>(info);
     out->dib.infoBytes = infoBytes;
     out->dib.bits = out->fileBytes + pixelStart;
     out->dib.bitsBytes = fileBytes - pixelStart;
-    return 1;
+    return UnpackIfRunLength(out) ? 1 : 0;
 }
 
 }  // namespace
@@ -150,7 +183,7 @@ int DecodePicture(const char* path, CSusiePlugin* plugin, DecodedPicture* out)
 void ReleasePicture(DecodedPicture* picture)
 {
     ReleasePluginPicture(&picture->decoded);
-    for (BYTE* block : {picture->fileBytes, picture->coreInfo}) {
+    for (BYTE* block : {picture->fileBytes, picture->ownInfo, picture->unpacked}) {
         if (block != nullptr) {
             HeapFree(GetProcessHeap(), 0, block);
         }

@@ -65,18 +65,12 @@ bool HasSize(const DibView& dib, int width, int height)
     return dib.info->bmiHeader.biWidth == width && (rows == height || rows == -height);
 }
 
-bool IsRunLength(const DibView& dib)
-{
-    const DWORD compression = dib.info->bmiHeader.biCompression;
-    return compression == BI_RLE8 || compression == BI_RLE4;
-}
-
 // The decoded picture `picture` of `path` into `output` or as itself.
 int Place(const char* path, const DecodedPicture& picture, bool fromPlugin, int width, int height, FitMode mode,
           COLORREF background, const char* output, char* shown)
 {
     const DibView& dib = picture.dib;
-    if (!fromPlugin && (HasSize(dib, width, height) || IsRunLength(dib))) {
+    if (!fromPlugin && HasSize(dib, width, height)) {
         CopyPath(path, shown);
         return 1;
     }

@@ -11,7 +11,7 @@ class CSusiePlugin;
 // monitor shows, and writes that file's path into `shown` (a path buffer):
 // - `path` itself when it needs nothing: a bitmap the desktop shows (see
 //   IsShowableBitmap) that has exactly that size, or any such bitmap with
-//   kFitNone, or one whose compression the scaling does not read;
+//   kFitNone;
 // - otherwise `output`, replaced through ReplaceFileAtomically: with a
 //   plug-in (`plugin` not null) and kFitNone, or a decoded picture of exactly
 //   that size, the picture as the plug-in decodes it, as SaveAsBitmap writes

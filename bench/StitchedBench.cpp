@@ -2,18 +2,23 @@
 //
 // The stitched way's peak memory: a change run over three 3840 x 2160
 // monitors side by side (an 11520 x 2160 bitmap), each given a 3840 x 2160
-// JPEG through BUILD_DIR\plugins, against decoding one such JPEG alone. Each
-// measurement runs in a fresh process of its own, so that its peak working
-// set is its own; the figures are medians of five. The JPEGs are made once
-// into WORK_DIR, where the stitched bitmap is written too.
+// JPEG through BUILD_DIR\plugins, against decoding one such JPEG alone; and
+// one picture spanning the three, a panorama of the whole 11520 x 2160 and
+// one of 7680 x 1440 filled to it, each against decoding that panorama
+// alone. Each measurement runs in a fresh process of its own, so that its
+// peak working set is its own; the figures are medians of five. The JPEGs
+// are made once into WORK_DIR, where the stitched bitmap is written too.
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/DecodedPicture.h"
 #include "app/MonitorRun.h"
+#include "app/SpanRun.h"
 #include "app/WallpaperList.h"
 #include "bench/PhotoJpeg.h"
 #include "bench/SelfChild.h"
@@ -37,6 +42,32 @@ std::string PicturePath(const std::string& work, int i)
     return work + "\\monitor" + std::to_string(i) + ".jpg";
 }
 
+// The panoramas for a span.
+struct Panorama {
+    const char* name;
+    int width;
+    int height;
+};
+const Panorama kPanoramas[] = {{"panorama-11520x2160.jpg", kMonitors * kWidth, kHeight},
+                               {"panorama-7680x1440.jpg", 7680, 1440}};
+
+void AddCandidate(const std::string& path)
+{
+    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, path.size() + 1));
+    lstrcpyA(copy, path.c_str());
+    AddWallpaperPath(copy);
+}
+
+MonitorLayout ThreeSideBySide()
+{
+    MonitorLayout layout;
+    for (int i = 0; i < kMonitors; ++i) {
+        layout.places.push_back(RECT{(i - 1) * kWidth, 0, i * kWidth, kHeight});
+    }
+    layout.bounds = RECT{-kWidth, 0, (kMonitors - 1) * kWidth, kHeight};
+    return layout;
+}
+
 SIZE_T WorkingSet(bool peak)
 {
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -45,9 +76,12 @@ SIZE_T WorkingSet(bool peak)
     return peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
 }
 
-// The child: one decode or one stitched run, with the same plug-ins loaded;
-// writes "peak-bytes bytes-before" to `result`.
-int Child(const std::string& what, const std::string& pluginDir, const std::string& work, const char* result)
+// The child: one decode ("decode" and the file's name, or the first
+// monitor's picture), one stitched run or one span ("span" and the
+// panorama's name), with the same plug-ins loaded; writes "peak-bytes
+// bytes-before" to `result`.
+int Child(const std::string& what, const std::string& name, const std::string& pluginDir, const std::string& work,
+          const char* result)
 {
     char extensions[MAX_PATH + 1] = "bmp;";
     CSusiePluginManager* manager = LoadPluginTree(pluginDir.c_str(), extensions);
@@ -58,24 +92,26 @@ int Child(const std::string& what, const std::string& pluginDir, const std::stri
     const SIZE_T before = WorkingSet(false);
     if (what == "decode") {
         DecodedPicture picture = {};
-        const std::string jpeg = PicturePath(work, 0);
+        const std::string jpeg = name == "-" ? PicturePath(work, 0) : work + "\\" + name;
         ok = DecodePicture(jpeg.c_str(), manager->FindSupported(jpeg.c_str()), &picture) != 0;
         ReleasePicture(&picture);
+    } else if (what == "span") {
+        AddCandidate(work + "\\" + name);
+        OptionData option = {};
+        option.span = 1;
+        option.fit = 1;
+        // The one candidate must not be what the desktop shows from the run before.
+        char none[] = "";
+        SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, none, 0);
+        ok = ChangeSpanned(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
+        ClearWallpaperList();
     } else {
         for (int i = 0; i < kMonitors; ++i) {
-            const std::string jpeg = PicturePath(work, i);
-            char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, jpeg.size() + 1));
-            lstrcpyA(copy, jpeg.c_str());
-            AddWallpaperPath(copy);
+            AddCandidate(PicturePath(work, i));
         }
-        MonitorLayout layout;
-        for (int i = 0; i < kMonitors; ++i) {
-            layout.places.push_back(RECT{(i - 1) * kWidth, 0, i * kWidth, kHeight});
-        }
-        layout.bounds = RECT{-kWidth, 0, (kMonitors - 1) * kWidth, kHeight};
         OptionData option = {};
         option.eachMonitor = 1;
-        ok = ChangeEachMonitor(&option, work.c_str(), work.c_str(), manager, layout) == kMonitorsChanged;
+        ok = ChangeEachMonitor(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
         ClearWallpaperList();
     }
     const SIZE_T peak = WorkingSet(true);
@@ -93,8 +129,8 @@ int Child(const std::string& what, const std::string& pluginDir, const std::stri
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::string(argv[1]) == "--child") {
-        return Child(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 7 && std::string(argv[1]) == "--child") {
+        return Child(argv[2], argv[3], argv[4], argv[5], argv[6]);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: stitched-bench BUILD_DIR WORK_DIR\n");
@@ -103,10 +139,17 @@ int main(int argc, char** argv)
     const std::string pluginDir = std::string(argv[1]) + "\\plugins";
     const std::string work = argv[2];
     CreateDirectoryA(work.c_str(), nullptr);
+    std::vector<std::pair<std::string, SIZE>> jpegs;
     for (int i = 0; i < kMonitors; ++i) {
-        const std::string jpeg = PicturePath(work, i);
-        if (GetFileAttributesA(jpeg.c_str()) == INVALID_FILE_ATTRIBUTES && !MakePhotoJpeg(jpeg, kWidth, kHeight)) {
-            std::fprintf(stderr, "cannot write %s\n", jpeg.c_str());
+        jpegs.push_back({PicturePath(work, i), SIZE{kWidth, kHeight}});
+    }
+    for (const Panorama& panorama : kPanoramas) {
+        jpegs.push_back({work + "\\" + panorama.name, SIZE{panorama.width, panorama.height}});
+    }
+    for (const auto& jpeg : jpegs) {
+        if (GetFileAttributesA(jpeg.first.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !MakePhotoJpeg(jpeg.first, jpeg.second.cx, jpeg.second.cy)) {
+            std::fprintf(stderr, "cannot write %s\n", jpeg.first.c_str());
             return 1;
         }
     }
@@ -114,8 +157,8 @@ int main(int argc, char** argv)
     const std::string tail = " \"" + pluginDir + "\" \"" + work + "\" \"" + result + "\"";
     double decode[2];
     double stitched[2];
-    if (!MedianOfChildren("--child decode" + tail, result, kRepeats, decode) ||
-        !MedianOfChildren("--child stitch" + tail, result, kRepeats, stitched)) {
+    if (!MedianOfChildren("--child decode -" + tail, result, kRepeats, decode) ||
+        !MedianOfChildren("--child stitch -" + tail, result, kRepeats, stitched)) {
         std::fprintf(stderr, "a measurement failed\n");
         return 1;
     }
@@ -129,5 +172,27 @@ int main(int argc, char** argv)
                 stitched[kPeak] / kMiB, (stitched[kPeak] - stitched[kBefore]) / kMiB);
     std::printf("  ratio                %.2f x (%s, goal <= %.1f x); above the start %.2f x\n", ratio,
                 ratio <= kGoal ? "within" : "OVER", kGoal, added);
-    return ratio <= kGoal ? 0 : 1;
+    bool within = ratio <= kGoal;
+    for (const Panorama& panorama : kPanoramas) {
+        double alone[2];
+        double spanned[2];
+        const std::string named = std::string(" ") + panorama.name + tail;
+        if (!MedianOfChildren("--child decode" + named, result, kRepeats, alone) ||
+            !MedianOfChildren("--child span" + named, result, kRepeats, spanned)) {
+            std::fprintf(stderr, "a span measurement failed\n");
+            return 1;
+        }
+        const double spanRatio = spanned[kPeak] / alone[kPeak];
+        within = within && spanRatio <= kGoal;
+        std::printf("one %d x %d JPEG spanning the three, filled to %d x %d, against decoding it alone\n",
+                    panorama.width, panorama.height, kMonitors * kWidth, kHeight);
+        std::printf("  decode the panorama  peak working set %7.1f MiB (%.1f MiB above the start)\n",
+                    alone[kPeak] / kMiB, (alone[kPeak] - alone[kBefore]) / kMiB);
+        std::printf("  span run             peak working set %7.1f MiB (%.1f MiB above the start)\n",
+                    spanned[kPeak] / kMiB, (spanned[kPeak] - spanned[kBefore]) / kMiB);
+        std::printf("  ratio                %.2f x (%s, goal <= %.1f x); above the start %.2f x\n", spanRatio,
+                    spanRatio <= kGoal ? "within" : "OVER", kGoal,
+                    (spanned[kPeak] - spanned[kBefore]) / (alone[kPeak] - alone[kBefore]));
+    }
+    return within ? 0 : 1;
 }

@@ -102,3 +102,82 @@ TEST(DecodePicture, OtherPicturesGoThroughTheirPlugin)
     WriteBytes(core, CoreBitmap());
     EXPECT_EQ(DecodePicture(core.c_str(), manager.GetAt(1), &picture), 0);
 }
+
+namespace {
+
+// A bottom-up run-length bitmap of `width` x `height` at `bits` (8 or 4)
+// with `runs` as its data, and 16 grey colours.
+std::string RunLengthFile(LONG width, LONG height, int bits, const std::string& runs)
+{
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<WORD>(bits);
+    info.biCompression = bits == 8 ? BI_RLE8 : BI_RLE4;
+    info.biSizeImage = static_cast<DWORD>(runs.size());
+    info.biClrUsed = 16;
+    std::string palette;
+    for (int i = 0; i < 16; ++i) {
+        palette += std::string(3, static_cast<char>(i * 16)) + '\0';
+    }
+    file.bfType = 0x4D42;
+    file.bfOffBits = static_cast<DWORD>(sizeof file + sizeof info + palette.size());
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + runs.size());
+    return Bytes(&file, sizeof file) + Bytes(&info, sizeof info) + palette + runs;
+}
+
+}  // namespace
+
+// Run-length bitmaps are unpacked into the rows they stand for: runs (cut at
+// a row's end), literal runs padded to a word, jumps, line ends and the end
+// of the bitmap; what they skip is colour 0.
+TEST(DecodePicture, RunLengthBitmapsAreUnpacked)
+{
+    TempDir dir("decoderle");
+    struct Case {
+        const char* name;
+        LONG width;
+        LONG height;
+        int bits;
+        std::string runs;
+        std::string rows;  // as stored, bottom row first, padded
+    };
+    const Case cases[] = {
+        {"8 bits", 5, 3, 8,
+         std::string("\x02\x01\x00\x03\x02\x03\x04\x00\x00\x00"  // 1 1, then 2 3 4 padded; line end
+                     "\x00\x02\x02\x00\x01\x05\x00\x00"          // two to the right, 5; line end
+                     "\x07\x06\x00\x01",                         // 6 seven times, cut at 5; the end
+                     22),
+         std::string("\x01\x01\x02\x03\x04\x00\x00\x00"
+                     "\x00\x00\x05\x00\x00\x00\x00\x00"
+                     "\x06\x06\x06\x06\x06\x00\x00\x00",
+                     24)},
+        {"4 bits", 5, 3, 4,
+         std::string("\x05\x12\x00\x00"          // 1 2 1 2 1; line end
+                     "\x00\x03\x34\x50\x00\x01",  // 3 4 5 literally, padded; the end
+                     10),
+         std::string("\x12\x12\x10\x00"
+                     "\x34\x50\x00\x00"
+                     "\x00\x00\x00\x00",
+                     12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "runs.bmp";
+        WriteBytes(path, RunLengthFile(c.width, c.height, c.bits, c.runs));
+        DecodedPicture picture;
+        ASSERT_EQ(DecodePicture(path.c_str(), nullptr, &picture), 1);
+        const BITMAPINFOHEADER& header = picture.dib.info->bmiHeader;
+        EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+        EXPECT_EQ(header.biHeight, c.height);
+        EXPECT_EQ(header.biClrUsed, 16u);
+        ASSERT_EQ(picture.dib.bitsBytes, c.rows.size());
+        EXPECT_EQ(Hex(Bytes(picture.dib.bits, picture.dib.bitsBytes)), Hex(c.rows));
+        std::string rendered;
+        EXPECT_EQ(RenderForMonitor(picture.dib, c.width, c.height, kFitNone, 0, KeepRows, &rendered), 1);
+        ReleasePicture(&picture);
+    }
+}

@@ -40,8 +40,7 @@ long long Differing(const StitchedBitmap& bitmap, const RECT& place, const std::
     return wrong;
 }
 
-// An 8-bit run-length bitmap of `width` x `height` that the desktop shows
-// (all of it colour 0) and the scaling does not read.
+// An 8-bit run-length bitmap of `width` x `height`, all of it colour 0, grey.
 std::string RunLengthBitmap(LONG width, LONG height)
 {
     BITMAPFILEHEADER file = {};
@@ -80,9 +79,10 @@ void MakeFailing(MonitorTree& tree, const std::vector<RECT>& places)
 {
     int i = 0;
     for (const RECT& place : places) {
-        const std::string name = tree.pictures + "\\failing" + std::to_string(i++);
-        WriteBytes(name + ".bmp", RunLengthBitmap(Width(place), Height(place)));
-        WriteBytes(name + ".tdat", FailingFixture(Width(place), Height(place)));
+        for (int copy = 0; copy < 2; ++copy) {
+            WriteBytes(tree.pictures + "\\failing" + std::to_string(i++) + ".tdat",
+                       FailingFixture(Width(place), Height(place)));
+        }
     }
 }
 
@@ -160,9 +160,9 @@ TEST(StitchedPromise, AMonitorWithoutAPictureShowsTheUsersWallpaperInItsStyle)
     }
 }
 
-// A picture that fails once chosen (a run-length bitmap the scaling does not
-// read, a plug-in that fails now) gives its monitor another one. When every
-// one fails, nothing is set and the run says so.
+// A picture that fails once chosen (a plug-in that fails on it now) gives
+// its monitor another one. When every one fails, nothing is set and the run
+// says so. A run-length bitmap is shown like any other.
 TEST(StitchedPromise, APictureThatFailsOnceChosenIsReplacedAndNoneLeftSetsNothing)
 {
     ExpectLayout({kPrimary, kPortrait, kAbove});
@@ -185,7 +185,13 @@ TEST(StitchedPromise, APictureThatFailsOnceChosenIsReplacedAndNoneLeftSetsNothin
         EXPECT_EQ(tree.ShownOn(kAbove), above);
     }
 
-    for (const char* name : {"wide.bmp", "tall.bmp", "above.bmp"}) {
+    DeleteFileA(above.c_str());
+    WriteBytes(tree.pictures + "\\runs.bmp", RunLengthBitmap(Width(kAbove), Height(kAbove)));
+    Reset(tree);
+    EXPECT_TRUE(tree.Run(tree.Options(1)).empty());
+    EXPECT_EQ(WrongPixels(ReadStitched(tree.stitched), kAbove, RGB(0x40, 0x40, 0x40), false), 0);
+
+    for (const char* name : {"wide.bmp", "tall.bmp", "runs.bmp"}) {
         DeleteFileA((tree.pictures + "\\" + name).c_str());
     }
     Reset(tree);

@@ -21,9 +21,9 @@ def read_monitors(path):
     places = []
     with open(path, "rb") as text:
         for line in text.read().split(b"\r\n")[1:]:
-            fields = line.split(b" ", 4)
-            if len(fields) >= 4:
-                places.append(tuple(int(field) for field in fields[:4]))
+            fields = line.split(b"\t", 1)[0].split(b" ")
+            if len(fields) == 4:
+                places.append(tuple(int(field) for field in fields))
     return places
 
 
