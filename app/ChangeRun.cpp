@@ -192,7 +192,7 @@ void RunChange(void* context)
     char extList[kPathBufferSize] = "bmp;";
     CSusiePluginManager* manager = nullptr;
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
-        PrepareForPlugins(request->dataDir);
+        PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
         manager = LoadPluginTree(option->plugin, extList);
     }
     g_matchSize = option->size;

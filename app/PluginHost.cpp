@@ -6,12 +6,15 @@
 #include "susie/CrashRecord.h"
 #include "susie/PluginGuard.h"
 
-void PrepareForPlugins(const char* dataDir)
+void PrepareForPlugins(const char* dataDir, bool scaling)
 {
     // The run time that MinGW plug-ins share with the program would otherwise
     // hold a dying process on its "abnormal program termination" box.
     _set_error_mode(_OUT_TO_STDERR);
     OpenCrashRecord(dataDir);
-    StartScalingThreads();
+    // Idle threads cost little on Windows, but a megabyte each under Wine.
+    if (scaling) {
+        StartScalingThreads();
+    }
     StartPluginWorkers();
 }

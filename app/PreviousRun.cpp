@@ -139,7 +139,7 @@ void RunPrevious(void* context)
     Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
     char extList[kPathBufferSize] = "bmp;";
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
-        PrepareForPlugins(request->dataDir);
+        PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
         going.manager = LoadPluginTree(option->plugin, extList);
     }
     LoadSetAsidePictures(request->dataDir);

@@ -16,6 +16,10 @@ struct Pool {
     int taken;
 };
 
+// Scaling needs little stack; Wine commits a thread's whole stack, and the
+// threads idle for the rest of the process.
+constexpr SIZE_T kStackBytes = 256 * 1024;
+
 Pool g_pool;
 bool g_started = false;
 
@@ -58,8 +62,9 @@ int StartScalingThreads()
             break;
         }
         // The thread lives as long as the process: its handle is not needed.
-        HANDLE thread = CreateThread(nullptr, 0, PoolThread,
-                                     reinterpret_cast<void*>(static_cast<INT_PTR>(g_pool.running)), 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, kStackBytes, PoolThread,
+                                     reinterpret_cast<void*>(static_cast<INT_PTR>(g_pool.running)),
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread == nullptr) {
             CloseHandle(go);
             go = nullptr;

@@ -446,6 +446,8 @@ void ChangeNow(HWND dialog)
         } else if (!FindDataFolder(moduleDir, dataDir)) {
             ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
         } else {
+            // The fit chosen may change before the next run of this dialog.
+            PrepareForPlugins(dataDir, true);
             ChangeWhenFree(dialog, dataDir);
         }
     }
@@ -462,7 +464,7 @@ void ShowFormats(HWND dialog)
         char moduleDir[kPathBufferSize];
         char dataDir[kPathBufferSize];
         const bool found = GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
-        PrepareForPlugins(found ? dataDir : nullptr);
+        PrepareForPlugins(found ? dataDir : nullptr, true);
         delete LoadPluginTree(g_option.plugin, formats);
     }
     ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);

@@ -457,7 +457,9 @@ int CallGuarded(GuardedCall* call, int* result)
 
 void StartPluginWorkers()
 {
-    if (CurrentWorker() != nullptr && g_spare == nullptr && !g_noWorkers) {
+    // A module that failed stays loaded: from then on a thread is started
+    // only when a call needs one.
+    if (!g_pluginsFailed && CurrentWorker() != nullptr && g_spare == nullptr && !g_noWorkers) {
         g_spare = StartWorker();
     }
 }

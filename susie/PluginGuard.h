@@ -81,10 +81,11 @@ int CallGuarded(GuardedCall* call, int* result);
 int CallGuardedChain(GuardedCall* calls, int count);
 
 // Starts the worker that makes the calls and a spare that takes over from a
-// worker given up, unless they run already. A thread started while plug-in
-// modules are loaded runs their DllMain (thread attach) outside any guard,
-// so call it before the first module loads: later, a thread is still
-// started when one is needed, within the bound.
+// worker given up or set aside, unless they run already or a call failed
+// (its module may still be loaded). A thread started while plug-in modules
+// are loaded runs their DllMain (thread attach) outside any guard, so call
+// it before the first module loads: later, a thread is still started when a
+// call needs one, and waited for within the bound.
 void StartPluginWorkers();
 
 // Call last, before the process ends with `exitCode`. When a plug-in call

@@ -411,7 +411,7 @@ TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)
         MessageBoxWatcher watcher;
         const OptionData option = Options(dir / "pictures", dir / "plugins");
         // Once the threads for plug-ins run, the manager is the run's first allocation.
-        PrepareForPlugins(dir.path.c_str());
+        PrepareForPlugins(dir.path.c_str(), false);
         t_failNextAllocation = true;
         ChangeWallpaper(&option, dir.path.c_str());
         t_failNextAllocation = false;

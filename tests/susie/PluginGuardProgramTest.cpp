@@ -272,14 +272,15 @@ TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
         EXPECT_TRUE(shown.empty()) << shown.front();
         EXPECT_EQ(WallpaperNow(), kBefore);
     };
-    const auto expectChange = [&] {
+    const auto expectChange = [&](const std::string& arguments) {
         ShowWallpaper(kBefore);
-        RunningProgram started(run.program.exe);
+        RunningProgram started(run.program.exe, arguments);
         ASSERT_TRUE(EndsQuietly(started));
         EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
     };
     expectDeath();
-    expectChange();
+    // As the companion starts every change.
+    expectChange("/change");
     {
         // The dialog names it once, whichever button passes it over.
         SettingsWindow settings(run.program);
@@ -303,7 +304,7 @@ TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
         Click(settings.dialog, IDCANCEL);
         settings.ExpectClosed();
     }
-    expectChange();
+    expectChange("");
     // After the third start it is tried again.
     expectDeath();
 }
