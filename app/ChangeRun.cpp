@@ -8,6 +8,7 @@
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/PictureHistory.h"
+#include "app/PictureMemory.h"
 #include "app/PluginHost.h"
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
@@ -98,7 +99,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
             break;
         }
         const char* chosen = GetWallpaperAt(index);
-        CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(chosen) : nullptr;
+        CSusiePlugin* plugin = FindWallpaperReader(index, manager);
         char target[kPathBufferSize];
         // Where convert.bmp cannot be named, every write fails: only bitmaps
         // that need nothing are set.
@@ -135,6 +136,18 @@ bool SetMonitorSizes(const MonitorLayout& layout, bool span)
         return false;
     }
     return true;
+}
+
+void SetDesktopSize()
+{
+    LONG width = 0;
+    LONG height = 0;
+    GetScreenSize(&width, &height);
+    try {
+        g_monitorSizes.assign(1, SIZE{width, height});
+    } catch (const std::bad_alloc&) {
+        g_monitorSizes.clear();
+    }
 }
 
 void ReportMonitorRun(MonitorRunResult result)
@@ -205,6 +218,11 @@ void RunChange(void* context)
     const bool span = several && option->span != 0 && SetMonitorSizes(layout, true);
     const bool eachMonitor =
         several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
+    // The desktop's size is read once: for every picture it would cost the
+    // walk more than the memory saves.
+    if (!span && !eachMonitor) {
+        SetDesktopSize();
+    }
     // Candidates get full paths, so that a relative directory (taken from the
     // current directory) still names the wallpaper after the next logon.
     char walkDir[kPathBufferSize];
@@ -213,7 +231,13 @@ void RunChange(void* context)
         CopyPath(option->dir, walkDir);
     }
     LoadSetAsidePictures(request->dataDir);
+    // The filters learn every picture's size, which the memory keeps; a run
+    // without them opens no file and has nothing to learn.
+    if (g_matchSize != 0 || g_matchOrientation != 0) {
+        OpenPictureMemory(request->dataDir, walkDir, extList, manager);
+    }
     EnumFiles(walkDir, extList, kWalkDepth, AddWallpaperNotSetAside, manager);
+    ClosePictureMemory();
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (span) {

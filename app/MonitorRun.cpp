@@ -97,7 +97,7 @@ bool ChooseFor(MonitorChoice* choice)
             return false;
         }
         const char* path = GetWallpaperAt(index);
-        CSusiePlugin* plugin = redraw->manager != nullptr ? redraw->manager->FindSupported(path) : nullptr;
+        CSusiePlugin* plugin = FindWallpaperReader(index, redraw->manager);
         if (plugin == nullptr && IsShowableBitmap(path) == 0) {
             DropRoundPicture(index);
             redraw->dropped = true;

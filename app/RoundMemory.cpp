@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
+#include "app/FolderFile.h"
 #include "app/RandomDraw.h"
 #include "app/WallpaperList.h"
 #include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
+#include "util/SmallFile.h"
 
 namespace {
 
@@ -44,39 +47,6 @@ char g_lastPicture[kPathBufferSize];
 bool g_lastSetNow = false;
 unsigned char* g_flags = nullptr;
 int g_slotCount = 0;
-
-bool IsLeadByte(unsigned char byte)
-{
-    return (byte >= 0x80 && byte <= 0xA0) || byte >= 0xE0;
-}
-
-// The folder as the round knows it: upper-cased ASCII, no trailing
-// backslash unless that is all there is after a drive.
-void MakeFolderKey(const char* walkDir, char* key)
-{
-    CopyPath(walkDir, key);
-    int length = lstrlenA(key);
-    if (length > 1 && EndsWithSeparator(key) && key[length - 2] != ':') {
-        key[--length] = '\0';
-    }
-    for (int i = 0; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(key[i]);
-        if (IsLeadByte(byte)) {
-            ++i;
-        } else if (byte >= 'a' && byte <= 'z') {
-            key[i] = static_cast<char>(byte - 'a' + 'A');
-        }
-    }
-}
-
-DWORD HashFnv1a(const char* text)
-{
-    DWORD hash = 2166136261u;
-    for (; *text != '\0'; ++text) {
-        hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
-    }
-    return hash;
-}
 
 // Paths of one folder share their start: the hash of a path takes its
 // length and its last bytes, where they differ, so that each costs little.
@@ -204,30 +174,6 @@ bool ParseRound(char* text, DWORD bytes, FileEntry* entries, int* entryCount, ch
     return folderSeen && ended;
 }
 
-// The file at g_roundPath into a heap block, its length in `bytes`; null
-// when it is missing, unreadable or too large. The caller frees it.
-char* ReadRoundFile(DWORD* bytes)
-{
-    HANDLE file = CreateFileA(g_roundPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return nullptr;
-    }
-    char* text = nullptr;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
-        *bytes = static_cast<DWORD>(size.QuadPart);
-        text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, *bytes));
-        DWORD read = 0;
-        if (text != nullptr && (!ReadFile(file, text, *bytes, &read, nullptr) || read != *bytes)) {
-            HeapFree(GetProcessHeap(), 0, text);
-            text = nullptr;
-        }
-    }
-    CloseHandle(file);
-    return text;
-}
-
 bool SamePath(const FileEntry& entry, const char* path, int length)
 {
     return entry.length == length && std::memcmp(entry.path, path, static_cast<size_t>(length)) == 0;
@@ -299,11 +245,12 @@ void MarkShown(FileEntry* entries, int count)
 
 void LoadRound()
 {
-    DWORD bytes = 0;
-    char* text = ReadRoundFile(&bytes);
-    if (text == nullptr) {
+    std::string whole;
+    if (ReadSmallFile(g_roundPath, kMaxRoundFileBytes, &whole) != kSmallFileRead || whole.empty()) {
         return;
     }
+    char* text = &whole[0];
+    const DWORD bytes = static_cast<DWORD>(whole.size());
     // No more entries than lines that list a picture: "shown\tp\t0\t0\r\n".
     const int most = static_cast<int>(bytes / 13 + 1);
     FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
@@ -316,7 +263,6 @@ void LoadRound()
     if (entries != nullptr) {
         HeapFree(GetProcessHeap(), 0, entries);
     }
-    HeapFree(GetProcessHeap(), 0, text);
 }
 
 struct DrawRule {
@@ -497,11 +443,7 @@ bool WriteRoundText(HANDLE file, void* context)
 
 int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
 {
-    char key[kPathBufferSize];
-    MakeFolderKey(walkDir, key);
-    char name[32];
-    wsprintfA(name, "round-%08lX.txt", static_cast<unsigned long>(HashFnv1a(key)));
-    return JoinPath(dataDir, name, out);
+    return MakeFolderFilePath(dataDir, walkDir, "round-", ".txt", out);
 }
 
 int OpenRound(const char* dataDir, const char* walkDir)

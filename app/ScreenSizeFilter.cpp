@@ -137,15 +137,33 @@ int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size)
 
 int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size)
 {
+    PictureAnswer answer;
+    if (LearnPicture(path, manager, &answer) == 0 || !answer.measured) {
+        return 0;
+    }
+    *size = answer.size;
+    return 1;
+}
+
+int LearnPicture(const char* path, CSusiePluginManager* manager, PictureAnswer* answer)
+{
+    BYTE head[kSusieHeadSize];
+    if (path == nullptr || ReadFileHead(path, head) == 0) {
+        return 0;
+    }
+    *answer = PictureAnswer{false, nullptr, false, SIZE{}};
+    if (IsBitmapHead(head)) {
+        answer->bitmap = true;
+        answer->measured = true;
+        answer->size = BitmapHeadSize(head);
+        return 1;
+    }
     // The plug-ins are asked for the head and the picture's size in one go.
-    const bool measured = MeasureFile(
-        path,
-        [&](const BYTE* head) {
-            SusiePictureInfo info = {};
-            int result = -1;
-            return manager != nullptr && manager->FindSupportedHeadWithInfo(path, head, &info, &result) != nullptr &&
-                   RecordedSize(result, &info, size);
-        },
-        size);
-    return measured ? 1 : 0;
+    if (manager != nullptr) {
+        SusiePictureInfo info = {};
+        int result = -1;
+        answer->plugin = manager->FindSupportedHeadWithInfo(path, head, &info, &result);
+        answer->measured = answer->plugin != nullptr && RecordedSize(result, &info, &answer->size);
+    }
+    return 1;
 }

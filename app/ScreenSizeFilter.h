@@ -46,3 +46,16 @@ int MatchesDesktopSize(const char* path, CSusiePluginManager* manager, int size)
 // (a top-down bitmap's height is negative). Returns 1 and writes `size`; 0
 // when the size cannot be learnt, and `size` is then not written.
 int MeasurePicture(const char* path, CSusiePluginManager* manager, SIZE* size);
+
+// What MeasurePicture learns of a file.
+struct PictureAnswer {
+    bool bitmap;           // it starts with "BM" and was judged by its header; no plug-in was asked
+    CSusiePlugin* plugin;  // otherwise the first plug-in in load order that reads it, or null
+    bool measured;         // `size` holds the picture's size
+    SIZE size;
+};
+
+// Measures the picture at `path` as MeasurePicture does and tells how.
+// Returns 1 and fills `answer`; 0 when the file cannot be opened (missing,
+// no access, held open by another program), and `answer` is not written.
+int LearnPicture(const char* path, CSusiePluginManager* manager, PictureAnswer* answer);

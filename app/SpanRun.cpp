@@ -93,7 +93,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
             return dropped ? kNoneSettableOnMonitors : kOnlyPicturesShown;
         }
         const char* path = GetWallpaperAt(index);
-        CSusiePlugin* plugin = manager != nullptr ? manager->FindSupported(path) : nullptr;
+        CSusiePlugin* plugin = FindWallpaperReader(index, manager);
         const SpanWrite write = plugin == nullptr && IsShowableBitmap(path) == 0
                                     ? kSpanPictureFailed
                                     : WriteSpan(path, plugin, option, target, layout);

@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "app/PictureMemory.h"
 #include "app/ScreenSizeFilter.h"
+#include "susie/SusiePluginManager.h"
 #include "util/MultibyteText.h"
 
 int g_matchSize = 0;
@@ -17,13 +20,44 @@ namespace {
 // No file is this large: the stamp of a path that no walk listed.
 constexpr unsigned long long kNoStamp = ~0ull;
 
+// Ordered so that no padding is needed: the list may hold every picture.
 struct Candidate {
-    char* path;  // from the process heap, owned by the list
-    SIZE size;   // the picture's size when the walk learnt it
     FileStamp stamp;
+    SIZE size;             // the picture's size when the walk learnt it
+    char* path;            // from the process heap, owned by the list
+    CSusiePlugin* reader;  // the plug-in the walk found reading it, if any
 };
 
 std::vector<Candidate> g_candidates;
+
+// The walk's copies of its paths, packed into blocks of the process heap:
+// one allocation for many paths, as a walk lists thousands. Paths handed to
+// AddWallpaperPath keep their own blocks, listed apart.
+constexpr SIZE_T kPathBlockBytes = 64 * 1024;
+std::vector<char*> g_pathBlocks;
+SIZE_T g_blockUsed = kPathBlockBytes;
+std::vector<char*> g_ownPaths;
+
+// Room for `bytes` in the path blocks, or null when memory ran out.
+char* PathRoom(SIZE_T bytes)
+{
+    if (kPathBlockBytes - g_blockUsed < bytes) {
+        char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kPathBlockBytes));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        try {
+            g_pathBlocks.push_back(block);
+        } catch (const std::bad_alloc&) {
+            HeapFree(GetProcessHeap(), 0, block);
+            return nullptr;
+        }
+        g_blockUsed = 0;
+    }
+    char* room = g_pathBlocks.back() + g_blockUsed;
+    g_blockUsed += bytes;
+    return room;
+}
 
 bool SuitsAnyScreen(SIZE picture)
 {
@@ -40,18 +74,14 @@ bool SuitsAnyScreen(SIZE picture)
     return false;
 }
 
-int AddEntry(char* path, SIZE size, const FileStamp& stamp)
+bool AddEntry(char* path, SIZE size, const FileStamp& stamp, CSusiePlugin* reader)
 {
-    if (path == nullptr) {
-        return 0;
-    }
     try {
-        g_candidates.push_back(Candidate{path, size, stamp});
+        g_candidates.push_back(Candidate{stamp, size, path, reader});
     } catch (const std::bad_alloc&) {
-        HeapFree(GetProcessHeap(), 0, path);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 }  // namespace
@@ -63,19 +93,25 @@ int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* man
     if (JoinPath(dir, fileName, path) == 0) {
         return 0;
     }
-    SIZE size = {};
+    PictureAnswer answer = {false, nullptr, false, SIZE{}};
     if ((g_matchSize != 0 || g_matchOrientation != 0) &&
-        (MeasurePicture(path, manager, &size) == 0 || !SuitsAnyScreen(size))) {
+        (LearnWalkedPicture(path, manager, &answer) == 0 || !answer.measured || !SuitsAnyScreen(answer.size))) {
         return 0;
     }
-    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, lstrlenA(path) + 1));
+    const size_t bytes = std::strlen(path) + 1;
+    char* copy = PathRoom(bytes);
     if (copy == nullptr) {
         return 0;
     }
-    lstrcpyA(copy, path);
+    std::memcpy(copy, path, bytes);
     FileStamp stamp = {kNoStamp, 0};
     GetWalkedFileStamp(&stamp);
-    return AddEntry(copy, size, stamp);
+    if (!AddEntry(copy, answer.size, stamp, answer.plugin)) {
+        // The copy's room is taken back: it was the last one made.
+        g_blockUsed -= bytes;
+        return 0;
+    }
+    return 1;
 }
 
 int GetWallpaperCount()
@@ -112,15 +148,49 @@ int GetWallpaperStampAt(int index, FileStamp* stamp)
     return 1;
 }
 
+CSusiePlugin* FindWallpaperReader(int index, CSusiePluginManager* manager)
+{
+    const char* path = GetWallpaperAt(index);
+    if (path == nullptr || manager == nullptr) {
+        return nullptr;
+    }
+    CSusiePlugin* known = g_candidates[static_cast<size_t>(index)].reader;
+    // One that faulted since is asked no more; the others may read it still.
+    if (known != nullptr && known->faulted == 0) {
+        return known;
+    }
+    return manager->FindSupported(path);
+}
+
 int AddWallpaperPath(char* path)
 {
-    return AddEntry(path, SIZE{}, FileStamp{kNoStamp, 0});
+    if (path == nullptr) {
+        return 0;
+    }
+    try {
+        g_ownPaths.push_back(path);
+    } catch (const std::bad_alloc&) {
+        HeapFree(GetProcessHeap(), 0, path);
+        return 0;
+    }
+    if (!AddEntry(path, SIZE{}, FileStamp{kNoStamp, 0}, nullptr)) {
+        g_ownPaths.pop_back();
+        HeapFree(GetProcessHeap(), 0, path);
+        return 0;
+    }
+    return 1;
 }
 
 void ClearWallpaperList()
 {
-    for (const Candidate& candidate : g_candidates) {
-        HeapFree(GetProcessHeap(), 0, candidate.path);
+    for (char* block : g_pathBlocks) {
+        HeapFree(GetProcessHeap(), 0, block);
     }
+    for (char* path : g_ownPaths) {
+        HeapFree(GetProcessHeap(), 0, path);
+    }
+    g_pathBlocks.clear();
+    g_ownPaths.clear();
+    g_blockUsed = kPathBlockBytes;
     g_candidates.clear();
 }

@@ -8,6 +8,7 @@
 
 #include "util/DirectoryWalk.h"
 
+class CSusiePlugin;
 class CSusiePluginManager;
 
 // `size` of option.ini: 1 only pictures exactly as large as the desktop
@@ -21,20 +22,21 @@ extern int g_matchSize;
 extern int g_matchOrientation;
 
 // The sizes of the screens the run fills: the monitors that each get a
-// picture of their own, or the bounding box of all of them for one picture
-// across them; empty when the desktop shows one picture. Set by the change
-// run before its walk.
+// picture of their own, the bounding box of all of them for one picture
+// across them, or the desktop's. Set by the change run before its walk; when
+// empty, the desktop's size is read for each picture.
 extern std::vector<SIZE> g_monitorSizes;
 
 // Directory-walk callback of the wallpaper walk: joins `dir` and `fileName`
 // with one backslash and appends the path, unless it would exceed 260
 // characters or, with g_matchSize or g_matchOrientation set, the picture does
 // not suit any of g_monitorSizes, or the desktop's size when that is empty
-// (see PictureSuitsScreen and MeasurePicture; a picture whose size cannot be
-// learnt suits none). The size learnt is kept with the path. Called by
-// EnumFiles, it keeps the file's size and write time from the listing too
-// (see GetWalkedFileStamp). Files that fail are skipped without a message.
-// Returns 1 when the path was appended.
+// (see PictureSuitsScreen; a picture whose size cannot be learnt suits
+// none), learnt through the picture memory when one is open (see
+// LearnWalkedPicture). The size learnt is kept with the path, and so is the
+// plug-in that reads it. Called by EnumFiles, it keeps the file's size and
+// write time from the listing too (see GetWalkedFileStamp). Files that fail
+// are skipped without a message. Returns 1 when the path was appended.
 int AddWallpaper(const char* dir, const char* fileName, CSusiePluginManager* manager);
 
 int GetWallpaperCount();
@@ -50,6 +52,13 @@ SIZE GetWallpaperSizeAt(int index);
 // `index`. Returns 1 and fills `stamp`; 0 when the path was not added by a
 // walk or `index` is outside 0..count-1, and `stamp` is left unchanged.
 int GetWallpaperStampAt(int index, FileStamp* stamp);
+
+// The plug-in of `manager` that reads the picture at `index`: the one the
+// walk learnt, unless it has faulted since; else the first that reads the
+// file (see FindSupported), which opens it. Null when none reads it (a
+// bitmap, unless a plug-in claims it), `manager` is null or `index` is
+// outside 0..count-1.
+CSusiePlugin* FindWallpaperReader(int index, CSusiePluginManager* manager);
 
 // Appends `path`, which must come from HeapAlloc(GetProcessHeap(), ...), with
 // no size and no stamp; the list owns it from then on, and frees it itself

@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/PictureMemory.h"
 #include "app/WallpaperList.h"
 #include "bench/BaselineWalk.h"
 #include "bench/HeapUsage.h"
@@ -42,6 +44,8 @@ struct Figure {
     bool roundsMode;  // timed with "rounds" too
     std::vector<double> milliseconds;
     long opens;
+    long calls;
+    std::set<std::string> treeOpened;  // files of the tree opened, but the one set
 };
 
 double Now()
@@ -181,6 +185,129 @@ ListCost MeasureCandidateList(const std::string& tree, const std::string& plugin
     return cost;
 }
 
+// The bytes of the names of every picture the walk lists, relative to the
+// tree, as the picture memory keeps them.
+SIZE_T g_nameBytes = 0;
+SIZE_T g_treeLength = 0;
+
+int CountName(const char* dir, const char* fileName, CSusiePluginManager*)
+{
+    g_nameBytes += static_cast<SIZE_T>(lstrlenA(dir)) + 1 + lstrlenA(fileName) - g_treeLength;
+    return 1;
+}
+
+struct MemoryCost {
+    int entries;
+    SIZE_T pathBytes;  // the candidates' paths and the memory's names
+    HeapUsage before;
+    HeapUsage after;
+};
+
+// The candidate list of a change run with the filter on and the picture
+// memory of an earlier run, as they stand when the walk ends.
+MemoryCost MeasureListAndMemory(const std::string& tree, const std::string& pluginDir, const char* dataDir)
+{
+    MemoryCost cost = {};
+    CSusiePluginManager manager;
+    EnumFiles(pluginDir.c_str(), "spi", kTreeDepth, AddPlugin, &manager);
+    char extList[kPathBufferSize] = {};
+    MakeExtensionList(extList, &manager);
+    g_nameBytes = 0;
+    g_treeLength = tree.size() + 1;
+    EnumFiles(tree.c_str(), extList, kTreeDepth, CountName, &manager);
+    g_matchSize = 1;
+    cost.before = MeasureHeaps();
+    OpenPictureMemory(dataDir, tree.c_str(), extList, &manager);
+    EnumFiles(tree.c_str(), extList, kTreeDepth, AddWallpaper, &manager);
+    cost.after = MeasureHeaps();
+    ClosePictureMemory();
+    cost.entries = GetWallpaperCount();
+    cost.pathBytes = g_nameBytes;
+    for (int i = 0; i < cost.entries; ++i) {
+        cost.pathBytes += static_cast<SIZE_T>(lstrlenA(GetWallpaperAt(i))) + 1;
+    }
+    ClearWallpaperList();
+    g_matchSize = 0;
+    return cost;
+}
+
+// The files under `tree` among the names the counter kept, but `set`.
+std::set<std::string> TreeFilesOpened(const std::string& tree, const std::string& set)
+{
+    std::set<std::string> opened;
+    char lowerTree[kPathBufferSize];
+    lstrcpynA(lowerTree, (tree + "\\").c_str(), sizeof lowerTree);
+    CharLowerA(lowerTree);
+    for (const std::wstring& name : OpenedNames()) {
+        char ansi[2 * kPathBufferSize] = {};
+        WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+        std::string lower = ansi;
+        CharLowerA(&lower[0]);
+        const size_t at = lower.find(lowerTree);
+        if (at != std::string::npos && lstrcmpiA(ansi + at, set.c_str()) != 0) {
+            opened.insert(ansi + at);
+        }
+    }
+    return opened;
+}
+
+// Sets the file's write time to `base` plus `step` seconds.
+bool SetWriteTime(const std::string& path, const FILETIME& base, int step)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ULARGE_INTEGER time = {{base.dwLowDateTime, base.dwHighDateTime}};
+    time.QuadPart += static_cast<ULONGLONG>(step) * 10000000ull;
+    const FILETIME changed = {time.LowPart, time.HighPart};
+    const bool set = SetFileTime(file, nullptr, nullptr, &changed) != 0;
+    CloseHandle(file);
+    return set;
+}
+
+// The IsSupported calls the two filter fixtures, which are asked first about
+// every picture that is no bitmap, have had since they were loaded. While
+// the calls are counted (not while runs are timed, since a module already
+// loaded loads faster) the benchmark holds the plug-ins loaded, so that the
+// counts outlive each run.
+typedef int(WINAPI* CallCount)(void);
+std::vector<CallCount> g_callCounts;
+std::vector<HMODULE> g_held;
+
+bool HoldPlugins(const std::string& pluginDir)
+{
+    for (const std::string& name : ListNames(pluginDir)) {
+        HMODULE module = LoadLibraryA((pluginDir + "\\" + name).c_str());
+        if (module == nullptr) {
+            continue;
+        }
+        g_held.push_back(module);
+        CallCount count = reinterpret_cast<CallCount>(GetProcAddress(module, "FixtureIsSupportedCalls"));
+        if (count != nullptr) {
+            g_callCounts.push_back(count);
+        }
+    }
+    return g_callCounts.size() == 2;
+}
+
+void ReleasePlugins()
+{
+    for (HMODULE module : g_held) {
+        FreeLibrary(module);
+    }
+    g_held.clear();
+}
+
+long FixtureCalls()
+{
+    long calls = 0;
+    for (CallCount count : g_callCounts) {
+        calls += count();
+    }
+    return calls;
+}
+
 OptionData Options(const std::string& tree, const std::string& pluginDir, int size)
 {
     OptionData option = {};
@@ -199,7 +326,7 @@ double MiB(SIZE_T bytes)
 
 void PrintGoal(const char* what, double ratio, double goal)
 {
-    std::printf("  %-50s %5.2fx  goal <= %.1fx  %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
+    std::printf("  %-50s %5.2fx  goal <= %.2fx  %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -252,21 +379,53 @@ int main(int argc, char** argv)
     const auto none = [] {};
     bool statesWritten = true;
     const auto early = [&] { statesWritten = WriteRoundState(states, states.early) && statesWritten; };
-    const auto late = [&] { statesWritten = WriteRoundState(states, states.late) && statesWritten; };
+    char memoryPath[kPathBufferSize] = {};
+    MakePictureMemoryPath(moduleDir, tree.c_str(), memoryPath);
+    const auto noMemory = [&] {
+        early();
+        DeleteFileA(memoryPath);
+    };
+    // One picture changes before the run that meets a changed tree, and is
+    // put back before the late run, whose round lists it as it was.
+    const std::string changed = FirstFile(tree, "*.png");
+    WIN32_FILE_ATTRIBUTE_DATA changedData = {};
+    GetFileAttributesExA(changed.c_str(), GetFileExInfoStandard, &changedData);
+    bool timesSet = true;
+    const auto oneChanged = [&] {
+        early();
+        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 2) && timesSet;
+    };
+    const auto late = [&] {
+        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && timesSet;
+        statesWritten = WriteRoundState(states, states.late) && statesWritten;
+    };
+    // Today's runs, which learn every picture again, for comparison.
+    const auto withoutMemory = [](const OptionData& option, const char* dataDir) {
+        g_pictureMemoryOff = true;
+        ChangeWallpaper(&option, dataDir);
+        g_pictureMemoryOff = false;
+    };
     // The tree's round file lies beside the benchmark. Every change run reads
     // and writes it, with rounds or without: each starts from a round with
-    // nothing shown, but the last one, which starts with every candidate
-    // shown but one bitmap.
+    // nothing shown, but the late one, which starts with every candidate
+    // shown but one bitmap. So does the runs' picture memory, which the
+    // first run with the filter on starts without and the next ones meet.
     std::vector<Figure> figures = {
-        {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, none, true, {}, 0},
-        {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, none, false, {}, 0},
-        {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, early, true, {}, 0},
-        {"change run, filter on, no plug-ins", [&] { ChangeWallpaper(&bitmapsOnly, moduleDir); }, early, false, {}, 0},
-        {"change run, filter on, 3 plug-ins", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, early, false, {}, 0},
-        {"change run, filter off, rounds early", [&] { ChangeWallpaper(&rounds, moduleDir); }, early, true, {}, 0},
-        {"change run, filter off, rounds late", [&] { ChangeWallpaper(&rounds, moduleDir); }, late, true, {}, 0},
+        {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, none, true, {}, 0, 0, {}},
+        {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, none, false, {}, 0, 0, {}},
+        {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, early, true, {}, 0, 0, {}},
+        {"filter on, no plug-ins, no memory", [&] { withoutMemory(bitmapsOnly, moduleDir); }, early, false, {}, 0, 0, {}},
+        {"filter on, 3 plug-ins, no memory", [&] { withoutMemory(threePlugins, moduleDir); }, early, false, {}, 0, 0, {}},
+        {"change run, filter off, rounds early", [&] { ChangeWallpaper(&rounds, moduleDir); }, early, true, {}, 0, 0, {}},
+        {"change run, filter off, rounds late", [&] { ChangeWallpaper(&rounds, moduleDir); }, late, true, {}, 0, 0, {}},
+        {"filter on, 3 plug-ins, memory to make", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, noMemory, false,
+         {}, 0, 0, {}},
+        {"filter on, 3 plug-ins, memory known", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, early, false, {},
+         0, 0, {}},
+        {"filter on, 3 plug-ins, 1 file changed", [&] { ChangeWallpaper(&threePlugins, moduleDir); }, oneChanged,
+         false, {}, 0, 0, {}},
     };
-    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate };
+    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate, kFirst, kKnown, kChanged };
     const auto timed = [&](const Figure& figure) { return !roundsOnly || figure.roundsMode; };
 
     // One untimed round warms the file system's caches and loads the
@@ -290,24 +449,36 @@ int main(int argc, char** argv)
             }
         }
     }
+    if (!timesSet) {
+        std::printf("bench: the write time of %s could not be changed, nothing to report\n", changed.c_str());
+        return 1;
+    }
     if (!statesWritten || !lateSetLeftOut) {
         std::printf("bench: the late round was not what the runs met (round file %s), nothing to report\n",
                     states.path.c_str());
         return 1;
     }
-    bool counted = true;
+    bool counted = HoldPlugins(pluginDir);
     for (Figure& figure : figures) {
         if (!timed(figure)) {
             continue;
         }
         figure.prepare();
-        if (!StartCountingOpens()) {
+        // Names only where they are looked at: they would swell the peak.
+        const bool keepNames = &figure == &figures[kKnown] || &figure == &figures[kChanged];
+        if (!StartCountingOpens(keepNames)) {
             counted = false;
             break;
         }
+        const long callsBefore = FixtureCalls();
         figure.run();
         figure.opens = StopCountingOpens();
+        figure.calls = FixtureCalls() - callsBefore;
+        if (keepNames) {
+            figure.treeOpened = TreeFilesOpened(tree, RoundLastPicture(states));
+        }
     }
+    ReleasePlugins();
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
@@ -317,8 +488,8 @@ int main(int argc, char** argv)
                 "the wallpaper at their end with save=0 (the registry is not written); late in the round\n"
                 "the round file lists %d of the %d candidates\n\n",
                 files, repeats, states.shown, states.shown + 1);
-    std::printf("  %-38s %10s %17s %14s %7s %11s\n", "", "ms", "(min - max)", "ms/1000 files", "/walk",
-                "opens/file");
+    std::printf("  %-38s %10s %17s %14s %7s %11s %11s\n", "", "ms", "(min - max)", "ms/1000 files", "/walk",
+                "opens/file", "calls/file");
     std::vector<double> perThousand;
     const double walkMedian = Median(figures[kWalk].milliseconds);
     for (const Figure& figure : figures) {
@@ -332,13 +503,16 @@ int main(int argc, char** argv)
         std::printf("  %-38s %10.1f  (%6.1f - %6.1f) %14.2f %6.2fx", figure.name, median, *range.first,
                     *range.second, median / thousands, median / walkMedian);
         if (counted) {
-            std::printf(" %11.2f\n", static_cast<double>(figure.opens) / files);
+            std::printf(" %11.2f %11.2f\n", static_cast<double>(figure.opens) / files,
+                        static_cast<double>(figure.calls) / files);
         } else {
-            std::printf(" %11s\n", "n/a");
+            std::printf(" %11s %11s\n", "n/a", "n/a");
         }
     }
     std::printf("\n  opens are counted by the NtCreateFile import of kernelbase, which every\n"
-                "  CreateFileA/W of the program, the plug-ins and the C run-time goes through\n\n");
+                "  CreateFileA/W of the program, the plug-ins and the C run-time goes through;\n"
+                "  calls are the IsSupported calls of the two plug-ins asked first about every\n"
+                "  picture that is no bitmap (the decoder is asked only after them)\n\n");
     PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], 1.3);
     PrintGoal("filter off, rounds early, against the bare walk", perThousand[kEarly] / perThousand[kWalk], 1.3);
     PrintGoal("filter off, rounds late, against the bare walk", perThousand[kLate] / perThousand[kWalk], 1.3);
@@ -347,13 +521,37 @@ int main(int argc, char** argv)
     }
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
     PrintGoal("filter on, 3 plug-ins, against walk + read", perThousand[kThree] / perThousand[kRead], 2.0);
-
+    PrintGoal("filter on, memory known, against the bare walk", perThousand[kKnown] / perThousand[kWalk], 1.3);
+    PrintGoal("filter on, memory to make, against no memory", perThousand[kFirst] / perThousand[kThree], 1.05);
+    if (counted) {
+        const auto printCount = [](const char* what, double value, const char* goal, bool met) {
+            std::printf("  %-50s %6.2f  goal %-7s %s\n", what, value, goal, met ? "met" : "MISSED");
+        };
+        printCount("memory known: opens per unchanged file", static_cast<double>(figures[kKnown].opens) / files,
+                   "0.00", figures[kKnown].opens * 200 < files);
+        printCount("memory known: plug-in calls per unchanged file",
+                   static_cast<double>(figures[kKnown].calls) / files, "0.00", figures[kKnown].calls * 200 < files);
+        // Beside the picture it sets, a run opens only what it learns anew.
+        const std::set<std::string>& learnt = figures[kChanged].treeOpened;
+        std::printf("  1 file changed: %ld opens in the run (nothing changed: %ld), %ld plug-in calls (%ld);\n"
+                    "  files of the tree opened but the one set: %d, the changed one %s  %s\n",
+                    figures[kChanged].opens, figures[kKnown].opens, figures[kChanged].calls, figures[kKnown].calls,
+                    static_cast<int>(learnt.size()), learnt.count(changed) != 0 ? "among them" : "not among them",
+                    figures[kKnown].treeOpened.empty() && learnt.size() == 1 && learnt.count(changed) != 0 ? "met"
+                                                                                                           : "MISSED");
+    }
     const SIZE_T listBytes = list.after.busyBytes - list.before.busyBytes;
     std::printf("\n  candidate list (filter off): %d entries, %lu bytes of paths, %lu bytes taken from the\n"
                 "  heaps (blocks in use, with their overhead; %lu bytes more committed)\n",
                 list.entries, static_cast<unsigned long>(list.pathBytes), static_cast<unsigned long>(listBytes),
                 static_cast<unsigned long>(list.after.committedBytes - list.before.committedBytes));
     PrintGoal("candidate list against its paths", static_cast<double>(listBytes) / list.pathBytes, 2.0);
+    const MemoryCost both = MeasureListAndMemory(tree, pluginDir, moduleDir);
+    const SIZE_T bothBytes = both.after.busyBytes - both.before.busyBytes;
+    std::printf("\n  filter on, memory known, when the walk ends: %d candidates; their paths and the memory's\n"
+                "  names %lu bytes, list and memory %lu bytes taken from the heaps\n",
+                both.entries, static_cast<unsigned long>(both.pathBytes), static_cast<unsigned long>(bothBytes));
+    PrintGoal("candidate list and memory against their paths", static_cast<double>(bothBytes) / both.pathBytes, 2.0);
     std::printf("\n  peak memory of the process: working set %.1f MiB, pagefile use %.1f MiB\n",
                 MiB(memory.PeakWorkingSetSize), MiB(memory.PeakPagefileUsage));
 

@@ -3,21 +3,57 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
 typedef LONG(WINAPI* NtCreateFileEntry)(HANDLE*, ACCESS_MASK, void*, void*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
                                         ULONG, void*, ULONG);
 
+// The parts of the system's records that name the file.
+struct CountedString {
+    USHORT length;  // in bytes
+    USHORT maximumLength;
+    const wchar_t* buffer;
+};
+struct CountedAttributes {
+    ULONG length;
+    HANDLE rootDirectory;
+    const CountedString* objectName;
+};
+
 NtCreateFileEntry g_realNtCreateFile = nullptr;
 void** g_slot = nullptr;
 volatile LONG g_opens = 0;
+bool g_keepNames = false;
+CRITICAL_SECTION g_namesLock;
+bool g_namesLockMade = false;
+std::vector<std::wstring> g_names;
+
+void KeepName(const void* attributes)
+{
+    const CountedAttributes* named = static_cast<const CountedAttributes*>(attributes);
+    if (named == nullptr || named->objectName == nullptr || named->objectName->buffer == nullptr) {
+        return;
+    }
+    EnterCriticalSection(&g_namesLock);
+    try {
+        g_names.emplace_back(named->objectName->buffer, named->objectName->length / sizeof(wchar_t));
+    } catch (...) {
+        // A name lost to a full heap only makes the list shorter.
+    }
+    LeaveCriticalSection(&g_namesLock);
+}
 
 LONG WINAPI CountingNtCreateFile(HANDLE* handle, ACCESS_MASK access, void* attributes, void* status,
                                  LARGE_INTEGER* allocation, ULONG fileAttributes, ULONG share, ULONG disposition,
                                  ULONG options, void* extended, ULONG extendedLength)
 {
     InterlockedIncrement(&g_opens);
+    if (g_keepNames) {
+        KeepName(attributes);
+    }
     return g_realNtCreateFile(handle, access, attributes, status, allocation, fileAttributes, share, disposition,
                               options, extended, extendedLength);
 }
@@ -57,8 +93,14 @@ bool WriteSlot(void** slot, void* value)
 
 }  // namespace
 
-int StartCountingOpens()
+int StartCountingOpens(bool keepNames)
 {
+    if (!g_namesLockMade) {
+        InitializeCriticalSection(&g_namesLock);
+        g_namesLockMade = true;
+    }
+    g_names.clear();
+    g_keepNames = keepNames;
     void* real = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtCreateFile"));
     if (real == nullptr) {
         return 0;
@@ -85,5 +127,11 @@ long StopCountingOpens()
         WriteSlot(g_slot, reinterpret_cast<void*>(g_realNtCreateFile));
         g_slot = nullptr;
     }
+    g_keepNames = false;
     return g_opens;
+}
+
+std::vector<std::wstring> OpenedNames()
+{
+    return g_names;
 }

@@ -130,3 +130,14 @@ bool LateRunSetLeftOut(const RoundStates& states)
     std::string text;
     return ReadText(states.path, &text) && text.find("\r\nlast\t" + states.leftOut + "\r\n") != std::string::npos;
 }
+
+std::string RoundLastPicture(const RoundStates& states)
+{
+    std::string text;
+    const size_t at = ReadText(states.path, &text) ? text.find("\r\nlast\t") : std::string::npos;
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t start = at + 7;
+    return text.substr(start, text.find("\r\n", start) - start);
+}

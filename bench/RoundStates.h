@@ -25,3 +25,6 @@ bool WriteRoundState(const RoundStates& states, const std::string& text);
 // Whether the round file names `leftOut` as the last picture, as a run
 // from the late state leaves it.
 bool LateRunSetLeftOut(const RoundStates& states);
+
+// The picture the round file names as set last, or "".
+std::string RoundLastPicture(const RoundStates& states);

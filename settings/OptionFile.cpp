@@ -63,13 +63,6 @@ int ReadOption(OptionData* option, const char* iniPath)
     return 0;
 }
 
-int WriteOptionInt(const char* key, int value)
-{
-    char text[16];
-    wsprintfA(text, "%d", value);
-    return WritePrivateProfileStringA(kSection, key, text, g_iniPath) ? 1 : 0;
-}
-
 namespace {
 
 // A file larger than this is no option file of ours: it is not rewritten.
@@ -222,6 +215,20 @@ std::string Decimal(int value)
 }
 
 }  // namespace
+
+int WriteOptionInt(const char* key, int value)
+{
+    try {
+        Lines lines;
+        if (key == nullptr || !ReadLines(g_iniPath, &lines)) {
+            return 0;
+        }
+        SetKey(&lines, key, Decimal(value));
+        return ReplaceFileAtomically(g_iniPath, WriteLines, &lines);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
 
 int WriteOption(const OptionData* option)
 {

@@ -29,6 +29,7 @@ int ReadOption(OptionData* option, const char* iniPath);
 // the old one could not be read, and the file is then as it was.
 int WriteOption(const OptionData* option);
 
-// Writes `key` of section OPTION to g_iniPath as signed decimal. Returns
-// non-zero on success, 0 when the write failed.
+// Writes `key` of section OPTION to g_iniPath as signed decimal, the file
+// written whole as by WriteOption. Returns non-zero on success, 0 when the
+// write failed, and the file is then as it was.
 int WriteOptionInt(const char* key, int value);

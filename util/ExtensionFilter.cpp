@@ -10,6 +10,27 @@ namespace {
 
 constexpr int kEntryBufferSize = 32;
 
+// `length` bytes of `text` into `out`, zero-terminated, lowered as
+// MbsToLower lowers them: 'A'-'Z' only, never the second byte of a
+// two-byte character. Every file of a walk is matched: no call into the
+// system for it.
+void LowerCopy(const char* text, size_t length, char* out)
+{
+    for (size_t i = 0; i < length;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        const bool twoBytes = (c >= 0x80 && c <= 0xA0) || c >= 0xE0;
+        if (twoBytes && i + 1 < length) {
+            out[i] = text[i];
+            out[i + 1] = text[i + 1];
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    out[length] = '\0';
+}
+
 }  // namespace
 
 const char* MbsStrStrI(const char* s, const char* find)
@@ -38,17 +59,23 @@ int MatchExtension(const char* fileName, const char* extList)
     }
     const char* extension = dot + 1;
     const size_t extensionLength = std::strlen(extension);
+    // No entry is longer: the buffer holds at most 31 characters.
+    if (extensionLength == 0 || extensionLength >= static_cast<size_t>(kEntryBufferSize)) {
+        return 0;
+    }
+    char lowered[kEntryBufferSize];
+    LowerCopy(extension, extensionLength, lowered);
 
     const char* piece = extList;
     for (;;) {
         const char* end = std::strchr(piece, ';');
         const size_t length = end != nullptr ? static_cast<size_t>(end - piece) : std::strlen(piece);
-        // Pieces that the entry buffer cannot hold are no entries.
-        if (length > 0 && length < kEntryBufferSize && length == extensionLength) {
+        // Of equal length, MbsStrStrI finds the entry only where both
+        // lowered texts are equal.
+        if (length == extensionLength) {
             char entry[kEntryBufferSize];
-            std::memcpy(entry, piece, length);
-            entry[length] = '\0';
-            if (MbsStrStrI(extension, entry) != nullptr) {
+            LowerCopy(piece, length, entry);
+            if (std::memcmp(entry, lowered, length) == 0) {
                 return 1;
             }
         }

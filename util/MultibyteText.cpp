@@ -109,14 +109,18 @@ int JoinPath(const char* dir, const char* name, char* out)
     if (dir == nullptr || name == nullptr || out == nullptr) {
         return 0;
     }
+    // Every file of a walk is joined: no call into the system for it.
     const bool separator = EndsWithSeparator(dir);
-    if (lstrlenA(dir) + (separator ? 0 : 1) + lstrlenA(name) > kMaxPathChars) {
+    const size_t dirLength = std::strlen(dir);
+    const size_t nameLength = std::strlen(name);
+    if (dirLength + (separator ? 0 : 1) + nameLength > static_cast<size_t>(kMaxPathChars)) {
         return 0;
     }
-    lstrcpyA(out, dir);
+    std::memcpy(out, dir, dirLength);
+    size_t at = dirLength;
     if (!separator) {
-        lstrcatA(out, "\\");
+        out[at++] = '\\';
     }
-    lstrcatA(out, name);
+    std::memcpy(out + at, name, nameLength + 1);
     return 1;
 }

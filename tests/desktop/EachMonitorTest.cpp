@@ -276,8 +276,8 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     const std::string shown = CurrentWallpaper();
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
-        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name == "monitors.txt" || name == "history.txt" ||
-                    name == kCrashRecordName)
+        EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name.compare(0, 9, "pictures-") == 0 ||
+                    name == "monitors.txt" || name == "history.txt" || name == kCrashRecordName)
             << name << " written";
     }
     // The memory names the one picture as the primary's.

@@ -38,7 +38,8 @@
 // that holds "report-modes", the x87 control word, MXCSR and the direction
 // flag it was called with, in hexadecimal, to that path + ".modes". A module
 // whose name holds "log-calls" appends the name of every entry point called
-// to its own path + ".calls", one per line.
+// to its own path + ".calls", one per line; one whose name holds "log-paths"
+// does the same with a tab and the path it was given after each name.
 #include <windows.h>
 
 #include <cstdint>
@@ -156,13 +157,17 @@ void WriteBeside(const char* path, const char* suffix, const char* text, int len
     }
 }
 
-void LogCall(const char* entry)
+void LogCall(const char* entry, LPCSTR path = nullptr)
 {
-    if (std::strstr(selfPath, "log-calls") == nullptr) {
+    char line[MAX_PATH + 40];
+    int length = 0;
+    if (std::strstr(selfPath, "log-paths") != nullptr && path != nullptr) {
+        length = wsprintfA(line, "%s\t%.260s\n", entry, path);
+    } else if (std::strstr(selfPath, "log-calls") != nullptr) {
+        length = wsprintfA(line, "%s\n", entry);
+    } else {
         return;
     }
-    char line[32];
-    const int length = wsprintfA(line, "%s\n", entry);
     WriteBeside(selfPath, ".calls", line, length, true);
 }
 
@@ -375,7 +380,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPluginInfo(int infoNumber, LPSTR 
 
 extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 {
-    LogCall("IsSupported");
+    LogCall("IsSupported", path);
     FaultOnCommand(path, "supported");
     ReportOnCommand(path);
     return std::memcmp(RecordHead(data), "TDAT", 4) == 0 ? 1 : 0;
@@ -384,7 +389,7 @@ extern "C" __declspec(dllexport) int WINAPI IsSupported(LPCSTR path, DWORD data)
 extern "C" __declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR path, LONG offset, UINT flags,
                                                            SusiePictureInfo* info)
 {
-    LogCall("GetPictureInfo");
+    LogCall("GetPictureInfo", path);
     FaultOnCommand(path, "pictureinfo");
     if ((flags & 7) != 0) {
         return kNotImplemented;
@@ -424,7 +429,7 @@ extern "C" __declspec(dllexport) int WINAPI GetPicture(LPCSTR path, LONG offset,
                                                        HLOCAL* infoOut, HLOCAL* pixelsOut,
                                                        SusieProgressCallback progress, LONG data)
 {
-    LogCall("GetPicture");
+    LogCall("GetPicture", path);
     FaultOnCommand(path, "picture");
     if ((flags & 7) != 0) {
         return kNotImplemented;

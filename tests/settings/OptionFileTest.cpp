@@ -271,7 +271,9 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
                                 std::make_pair("interval", option.interval), std::make_pair("onUnlock", option.onUnlock),
                                 std::make_pair("onResume", option.onResume), std::make_pair("hotkey", option.hotkey),
                                 std::make_pair("atLogon", option.atLogon)}) {
-            WriteOptionInt(key.first, key.second);
+            char number[16];
+            wsprintfA(number, "%d", key.second);
+            WritePrivateProfileStringA("OPTION", key.first, number, g_iniPath);
         }
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_iniPath);
         UseIniPath(byUs);

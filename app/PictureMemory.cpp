@@ -1,0 +1,711 @@
+#include "app/PictureMemory.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/FolderFile.h"
+#include "susie/SusiePluginManager.h"
+#include "util/AtomicFile.h"
+#include "util/DirectoryWalk.h"
+#include "util/ExtensionFilter.h"
+#include "util/MultibyteText.h"
+#include "util/SmallFile.h"
+
+bool g_pictureMemoryOff = false;
+
+namespace {
+
+// The file, all numbers little-endian:
+//   magic (8 bytes), the folder key (u32 length, bytes),
+//   the plug-ins in load order (u32 count; each u16 path length, path, u64
+//   file size, u64 write time),
+//   the pictures in walk order (u32 count; each u64 file size, u64 write
+//   time, i32 width, i32 height, u8 reader, u8 measured, u16 name length,
+//   the name relative to the folder),
+//   the FNV-1a hash of every byte before it (u32) and the end mark.
+// The hash tells a damaged file from a whole one; the end mark, a cut one.
+const char kMagic[8] = {'V', 'l', 'm', 'P', 'i', 'c', 's', '1'};
+const char kEndMark[4] = {'E', 'N', 'D', '.'};
+constexpr DWORD kMaxMemoryBytes = 64u << 20;
+constexpr int kEntryHeadBytes = 28;
+constexpr int kTrailerBytes = 8;
+
+// An entry's reader: a plug-in's place in the file's list, or one of these.
+constexpr BYTE kBitmapReader = 255;
+constexpr BYTE kNoReader = 254;
+constexpr int kMaxPlugins = 254;
+
+// Set in an entry's measured byte of the file read once the run used it.
+constexpr BYTE kReusedBit = 0x80;
+
+// learnt[] holds an entry of the file read, or with this bit an offset into
+// the entries measured in this run.
+constexpr DWORD kFreshBit = 0x80000000u;
+
+struct MemoryState {
+    bool open;
+    bool broken;   // memory ran out while learning: nothing is written
+    bool changed;  // the file no longer says what the run learnt
+    char path[kPathBufferSize];
+    char folderKey[kPathBufferSize];
+    char walkDir[kPathBufferSize];
+    char extList[kPathBufferSize];
+    int walkDirLength;
+    int prefixLength;  // of a walked path, before its name in the folder
+    // The file read, and where each of its entries starts in it.
+    std::string fileText;
+    BYTE* file;
+    SIZE_T fileBytes;
+    DWORD* entries;
+    int entryCount;
+    int reused;
+    int cursor;  // the entry after the one found last
+    int* table;  // entry positions by name hash, made at the first miss
+    DWORD tableMask;
+    // The plug-ins of the walk, and how the file's ones map to them.
+    std::vector<CSusiePlugin*> plugins;
+    std::vector<FileStamp> pluginStamps;
+    std::vector<int> fileToCurrent;  // -1: not loaded now
+    std::vector<bool> readerHolds;
+    bool noReaderHolds;
+    // What the run learnt, in walk order.
+    std::vector<DWORD> learnt;
+    std::string fresh;  // entries in the file's form, readers as places in `plugins`
+};
+
+MemoryState g_memory = {};
+
+DWORD HashBytes(DWORD hash, const void* data, SIZE_T size)
+{
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    for (SIZE_T i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 16777619u;
+    }
+    return hash;
+}
+
+constexpr DWORD kHashStart = 2166136261u;
+
+bool SameStamp(const FileStamp& a, const FileStamp& b)
+{
+    return a.size == b.size && a.writeTime == b.writeTime;
+}
+
+bool StampOf(const char* path, FileStamp* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    stamp->size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    stamp->writeTime = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+// Reads the file's fields in order, never past its end.
+struct FieldReader {
+    const BYTE* at;
+    const BYTE* end;
+
+    bool Take(void* out, SIZE_T size)
+    {
+        if (static_cast<SIZE_T>(end - at) < size) {
+            return false;
+        }
+        std::memcpy(out, at, size);
+        at += size;
+        return true;
+    }
+    bool Skip(SIZE_T size)
+    {
+        if (static_cast<SIZE_T>(end - at) < size) {
+            return false;
+        }
+        at += size;
+        return true;
+    }
+};
+
+// A decoded entry of the file's form, at `entry`.
+struct EntryView {
+    FileStamp stamp;
+    LONG width;
+    LONG height;
+    BYTE reader;
+    BYTE measured;
+    WORD nameLength;
+    const char* name;
+};
+
+EntryView ViewEntry(const BYTE* entry)
+{
+    EntryView view;
+    std::memcpy(&view.stamp.size, entry, 8);
+    std::memcpy(&view.stamp.writeTime, entry + 8, 8);
+    std::memcpy(&view.width, entry + 16, 4);
+    std::memcpy(&view.height, entry + 20, 4);
+    view.reader = entry[24];
+    view.measured = entry[25] & static_cast<BYTE>(~kReusedBit);
+    std::memcpy(&view.nameLength, entry + 26, 2);
+    view.name = reinterpret_cast<const char*>(entry + kEntryHeadBytes);
+    return view;
+}
+
+// Checks the whole file and finds its entries; false when it is not a
+// memory of this folder, whole and well formed.
+bool ParseMemory(std::vector<std::string>* pluginPaths, std::vector<FileStamp>* pluginStamps)
+{
+    MemoryState& m = g_memory;
+    if (m.fileBytes < sizeof kMagic + kTrailerBytes ||
+        std::memcmp(m.file, kMagic, sizeof kMagic) != 0 ||
+        std::memcmp(m.file + m.fileBytes - sizeof kEndMark, kEndMark, sizeof kEndMark) != 0) {
+        return false;
+    }
+    const SIZE_T bodyBytes = m.fileBytes - kTrailerBytes;
+    DWORD hash = 0;
+    std::memcpy(&hash, m.file + bodyBytes, 4);
+    if (HashBytes(kHashStart, m.file, bodyBytes) != hash) {
+        return false;
+    }
+    FieldReader reader = {m.file + sizeof kMagic, m.file + bodyBytes};
+    DWORD keyLength = 0;
+    if (!reader.Take(&keyLength, 4) || keyLength != static_cast<DWORD>(lstrlenA(m.folderKey)) ||
+        static_cast<SIZE_T>(reader.end - reader.at) < keyLength ||
+        std::memcmp(reader.at, m.folderKey, keyLength) != 0) {
+        return false;
+    }
+    reader.Skip(keyLength);
+    DWORD pluginCount = 0;
+    if (!reader.Take(&pluginCount, 4) || pluginCount > kMaxPlugins) {
+        return false;
+    }
+    for (DWORD i = 0; i < pluginCount; ++i) {
+        WORD length = 0;
+        FileStamp stamp = {};
+        if (!reader.Take(&length, 2) || length == 0 || length > kMaxPathChars ||
+            static_cast<SIZE_T>(reader.end - reader.at) < length) {
+            return false;
+        }
+        pluginPaths->push_back(std::string(reinterpret_cast<const char*>(reader.at), length));
+        reader.Skip(length);
+        if (!reader.Take(&stamp.size, 8) || !reader.Take(&stamp.writeTime, 8)) {
+            return false;
+        }
+        pluginStamps->push_back(stamp);
+    }
+    DWORD count = 0;
+    if (!reader.Take(&count, 4) || count > static_cast<SIZE_T>(reader.end - reader.at) / kEntryHeadBytes) {
+        return false;
+    }
+    m.entries = static_cast<DWORD*>(HeapAlloc(GetProcessHeap(), 0, (count + 1) * sizeof(DWORD)));
+    if (m.entries == nullptr) {
+        return false;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        const DWORD offset = static_cast<DWORD>(reader.at - m.file);
+        if (static_cast<SIZE_T>(reader.end - reader.at) < kEntryHeadBytes) {
+            return false;
+        }
+        const EntryView view = ViewEntry(reader.at);
+        if ((view.reader >= pluginCount && view.reader != kNoReader && view.reader != kBitmapReader) ||
+            view.measured > 1 || view.nameLength == 0 || view.nameLength > kMaxPathChars ||
+            !reader.Skip(kEntryHeadBytes + view.nameLength)) {
+            return false;
+        }
+        m.entries[i] = offset;
+    }
+    m.entryCount = static_cast<int>(count);
+    return reader.at == reader.end;
+}
+
+// Which answers of the file still hold for the walk's plug-ins.
+void MatchPlugins(const std::vector<std::string>& paths, const std::vector<FileStamp>& stamps)
+{
+    MemoryState& m = g_memory;
+    std::vector<int> currentToFile(m.plugins.size(), -1);
+    m.fileToCurrent.assign(paths.size(), -1);
+    for (size_t k = 0; k < paths.size(); ++k) {
+        for (size_t c = 0; c < m.plugins.size(); ++c) {
+            if (currentToFile[c] < 0 && paths[k] == m.plugins[c]->path && SameStamp(stamps[k], m.pluginStamps[c]) &&
+                m.plugins[c]->faulted == 0) {
+                m.fileToCurrent[k] = static_cast<int>(c);
+                currentToFile[c] = static_cast<int>(k);
+                break;
+            }
+        }
+    }
+    // A plug-in's answer holds when every one loaded before it now was asked
+    // before it then, and refused the file.
+    m.readerHolds.assign(paths.size(), false);
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const int c = m.fileToCurrent[k];
+        bool holds = c >= 0;
+        for (int j = 0; holds && j < c; ++j) {
+            holds = currentToFile[static_cast<size_t>(j)] >= 0 && currentToFile[static_cast<size_t>(j)] < static_cast<int>(k);
+        }
+        m.readerHolds[k] = holds;
+    }
+    m.noReaderHolds = true;
+    for (int k : currentToFile) {
+        m.noReaderHolds = m.noReaderHolds && k >= 0;
+    }
+}
+
+void LoadMemory()
+{
+    MemoryState& m = g_memory;
+    if (ReadSmallFile(m.path, kMaxMemoryBytes, &m.fileText) != kSmallFileRead || m.fileText.empty()) {
+        return;
+    }
+    m.file = reinterpret_cast<BYTE*>(&m.fileText[0]);
+    m.fileBytes = m.fileText.size();
+    std::vector<std::string> paths;
+    std::vector<FileStamp> stamps;
+    if (ParseMemory(&paths, &stamps)) {
+        MatchPlugins(paths, stamps);
+        return;
+    }
+    // Kept no longer than needed: the file may be large.
+    std::string().swap(m.fileText);
+    if (m.entries != nullptr) {
+        HeapFree(GetProcessHeap(), 0, m.entries);
+    }
+    m.file = nullptr;
+    m.entries = nullptr;
+    m.entryCount = 0;
+    m.changed = true;
+}
+
+DWORD HashName(const char* name, int length)
+{
+    return HashBytes(kHashStart, name, static_cast<SIZE_T>(length));
+}
+
+bool EntryNamed(int index, const char* name, int length)
+{
+    const EntryView view = ViewEntry(g_memory.file + g_memory.entries[index]);
+    return view.nameLength == length && std::memcmp(view.name, name, static_cast<size_t>(length)) == 0;
+}
+
+bool MakeTable()
+{
+    MemoryState& m = g_memory;
+    DWORD buckets = 2;
+    while (buckets < static_cast<DWORD>(m.entryCount) * 2) {
+        buckets *= 2;
+    }
+    m.table = static_cast<int*>(HeapAlloc(GetProcessHeap(), 0, buckets * sizeof(int)));
+    if (m.table == nullptr) {
+        return false;
+    }
+    FillMemory(m.table, buckets * sizeof(int), 0xFF);
+    m.tableMask = buckets - 1;
+    for (int i = 0; i < m.entryCount; ++i) {
+        const EntryView view = ViewEntry(m.file + m.entries[i]);
+        DWORD at = HashName(view.name, view.nameLength) & m.tableMask;
+        while (m.table[at] >= 0) {
+            at = (at + 1) & m.tableMask;
+        }
+        m.table[at] = i;
+    }
+    return true;
+}
+
+// The entry named `name`, or -1. The file lists its pictures in the order
+// of the walk that wrote it, which the next walk keeps while the folder is
+// unchanged: the entry after the one found last, and the one after that (a
+// file gone), are tried before the table.
+int FindEntry(const char* name, int length)
+{
+    MemoryState& m = g_memory;
+    int found = -1;
+    for (int ahead = 0; ahead < 2 && found < 0; ++ahead) {
+        if (m.cursor + ahead < m.entryCount && EntryNamed(m.cursor + ahead, name, length)) {
+            found = m.cursor + ahead;
+        }
+    }
+    if (found < 0 && m.entryCount > 0 && (m.table != nullptr || MakeTable())) {
+        for (DWORD at = HashName(name, length) & m.tableMask; m.table[at] >= 0; at = (at + 1) & m.tableMask) {
+            if (EntryNamed(m.table[at], name, length)) {
+                found = m.table[at];
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        m.cursor = found + 1;
+    }
+    return found;
+}
+
+bool AnswerHolds(BYTE reader)
+{
+    if (reader == kBitmapReader) {
+        return true;
+    }
+    if (reader == kNoReader) {
+        return g_memory.noReaderHolds;
+    }
+    return g_memory.readerHolds[reader];
+}
+
+PictureAnswer AnswerOf(const EntryView& view)
+{
+    PictureAnswer answer = {view.reader == kBitmapReader, nullptr, view.measured != 0, SIZE{view.width, view.height}};
+    if (view.reader < kNoReader) {
+        answer.plugin = g_memory.plugins[static_cast<size_t>(g_memory.fileToCurrent[view.reader])];
+    }
+    return answer;
+}
+
+// The plug-in's place in the walk's load order, as a reader; kNoReader when
+// it is none of them.
+BYTE ReaderOf(const PictureAnswer& answer)
+{
+    if (answer.bitmap) {
+        return kBitmapReader;
+    }
+    for (size_t c = 0; c < g_memory.plugins.size() && answer.plugin != nullptr; ++c) {
+        if (g_memory.plugins[c] == answer.plugin) {
+            return static_cast<BYTE>(c);
+        }
+    }
+    return kNoReader;
+}
+
+void AppendBytes(std::string* out, const void* data, SIZE_T size)
+{
+    out->append(static_cast<const char*>(data), size);
+}
+
+void Remember(const char* name, int length, const FileStamp& stamp, const PictureAnswer& answer)
+{
+    MemoryState& m = g_memory;
+    const BYTE reader = ReaderOf(answer);
+    // An answer of a plug-in the file could not name is not kept.
+    if (reader == kNoReader && answer.plugin != nullptr) {
+        return;
+    }
+    const LONG width = answer.measured ? answer.size.cx : 0;
+    const LONG height = answer.measured ? answer.size.cy : 0;
+    const BYTE measured = answer.measured ? 1 : 0;
+    const WORD nameLength = static_cast<WORD>(length);
+    try {
+        m.learnt.push_back(kFreshBit | static_cast<DWORD>(m.fresh.size()));
+        AppendBytes(&m.fresh, &stamp.size, 8);
+        AppendBytes(&m.fresh, &stamp.writeTime, 8);
+        AppendBytes(&m.fresh, &width, 4);
+        AppendBytes(&m.fresh, &height, 4);
+        AppendBytes(&m.fresh, &reader, 1);
+        AppendBytes(&m.fresh, &measured, 1);
+        AppendBytes(&m.fresh, &nameLength, 2);
+        AppendBytes(&m.fresh, name, static_cast<SIZE_T>(length));
+    } catch (const std::bad_alloc&) {
+        m.broken = true;
+    }
+}
+
+// The name of the walked file at `path` in the memory's folder, or null.
+const char* NameInFolder(const char* path, int* length)
+{
+    const MemoryState& m = g_memory;
+    const int pathLength = lstrlenA(path);
+    if (pathLength <= m.prefixLength || std::memcmp(path, m.walkDir, static_cast<size_t>(m.walkDirLength)) != 0 ||
+        (m.prefixLength > m.walkDirLength && path[m.walkDirLength] != '\\')) {
+        return nullptr;
+    }
+    *length = pathLength - m.prefixLength;
+    return path + m.prefixLength;
+}
+
+// Writes the new file through a buffer, hashing what it writes.
+struct MemoryOut {
+    HANDLE file;
+    char* start;
+    char* at;
+    DWORD hash;
+};
+
+constexpr int kOutBytes = 64 * 1024;
+
+bool FlushOut(MemoryOut& out)
+{
+    const DWORD size = static_cast<DWORD>(out.at - out.start);
+    out.at = out.start;
+    return WriteAll(out.file, out.start, size);
+}
+
+bool Put(MemoryOut& out, const void* data, SIZE_T size, bool hashed = true)
+{
+    if (out.at - out.start + static_cast<ptrdiff_t>(size) > kOutBytes && !FlushOut(out)) {
+        return false;
+    }
+    std::memcpy(out.at, data, size);
+    if (hashed) {
+        out.hash = HashBytes(out.hash, data, size);
+    }
+    out.at += size;
+    return true;
+}
+
+bool PutNumber(MemoryOut& out, DWORD value, SIZE_T size)
+{
+    return Put(out, &value, size);
+}
+
+// The walk's plug-ins that the new file lists: those that did not fault, by
+// their place in load order; -1 for the others.
+std::vector<int> WrittenPlaces()
+{
+    std::vector<int> places;
+    int next = 0;
+    for (CSusiePlugin* plugin : g_memory.plugins) {
+        places.push_back(plugin->faulted == 0 ? next++ : -1);
+    }
+    return places;
+}
+
+// The entry as the new file writes it, with its reader renumbered; false
+// when its reader is not written.
+bool RewriteEntry(const BYTE* entry, bool fromFile, const std::vector<int>& places, BYTE* head)
+{
+    std::memcpy(head, entry, kEntryHeadBytes);
+    head[25] &= static_cast<BYTE>(~kReusedBit);
+    const BYTE reader = entry[24];
+    if (reader >= kNoReader) {
+        return true;
+    }
+    const int current = fromFile ? g_memory.fileToCurrent[reader] : reader;
+    if (current < 0 || places[static_cast<size_t>(current)] < 0) {
+        return false;
+    }
+    head[24] = static_cast<BYTE>(places[static_cast<size_t>(current)]);
+    return true;
+}
+
+const BYTE* LearntEntry(DWORD learnt, bool* fromFile)
+{
+    *fromFile = (learnt & kFreshBit) == 0;
+    if (*fromFile) {
+        return g_memory.file + g_memory.entries[learnt];
+    }
+    return reinterpret_cast<const BYTE*>(g_memory.fresh.data()) + (learnt & ~kFreshBit);
+}
+
+bool WriteMemory(HANDLE file, void* context)
+{
+    const MemoryState& m = g_memory;
+    MemoryOut out = {file, static_cast<char*>(context), static_cast<char*>(context), kHashStart};
+    const std::vector<int> places = WrittenPlaces();
+    const DWORD keyLength = static_cast<DWORD>(lstrlenA(m.folderKey));
+    if (keyLength > static_cast<DWORD>(kMaxPathChars) || !Put(out, kMagic, sizeof kMagic) || !PutNumber(out, keyLength, 4) || !Put(out, m.folderKey, keyLength)) {
+        return false;
+    }
+    DWORD pluginCount = 0;
+    for (int place : places) {
+        pluginCount += place >= 0 ? 1 : 0;
+    }
+    if (!PutNumber(out, pluginCount, 4)) {
+        return false;
+    }
+    for (size_t c = 0; c < m.plugins.size(); ++c) {
+        if (places[c] < 0) {
+            continue;
+        }
+        const char* path = m.plugins[c]->path;
+        const DWORD length = static_cast<DWORD>(lstrlenA(path));
+        if (!PutNumber(out, length, 2) || !Put(out, path, length) || !Put(out, &m.pluginStamps[c].size, 8) ||
+            !Put(out, &m.pluginStamps[c].writeTime, 8)) {
+            return false;
+        }
+    }
+    DWORD count = 0;
+    BYTE head[kEntryHeadBytes];
+    for (DWORD learnt : m.learnt) {
+        bool fromFile = false;
+        count += RewriteEntry(LearntEntry(learnt, &fromFile), fromFile, places, head) ? 1 : 0;
+    }
+    if (!PutNumber(out, count, 4)) {
+        return false;
+    }
+    for (DWORD learnt : m.learnt) {
+        bool fromFile = false;
+        const BYTE* entry = LearntEntry(learnt, &fromFile);
+        if (!RewriteEntry(entry, fromFile, places, head)) {
+            continue;
+        }
+        WORD nameLength = 0;
+        std::memcpy(&nameLength, head + 26, 2);
+        if (!Put(out, head, kEntryHeadBytes) || !Put(out, entry + kEntryHeadBytes, nameLength)) {
+            return false;
+        }
+    }
+    const DWORD hash = out.hash;
+    return Put(out, &hash, 4, false) && Put(out, kEndMark, sizeof kEndMark, false) && FlushOut(out);
+}
+
+SIZE_T NewFileBytes()
+{
+    SIZE_T bytes = sizeof kMagic + 4 + kMaxPathChars + 4 + 8 + g_memory.fresh.size();
+    bytes += g_memory.plugins.size() * (2 + kMaxPathChars + 16);
+    for (DWORD learnt : g_memory.learnt) {
+        if ((learnt & kFreshBit) == 0) {
+            bytes += kEntryHeadBytes + ViewEntry(g_memory.file + g_memory.entries[learnt]).nameLength;
+        }
+    }
+    return bytes + kTrailerBytes;
+}
+
+// Whether a picture the run did not meet may still be there: a walk with
+// another extension list (no plug-ins, say) does not list it.
+bool AnyUnlisted()
+{
+    const MemoryState& m = g_memory;
+    for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
+        const BYTE* entry = m.file + m.entries[i];
+        if ((entry[25] & kReusedBit) != 0) {
+            continue;
+        }
+        const EntryView view = ViewEntry(entry);
+        char name[kPathBufferSize];
+        lstrcpynA(name, view.name, view.nameLength + 1);
+        const int separator = FindLastSeparator(lstrlenA(name), name);
+        if (MatchExtension(name + separator, m.extList) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FreeMemory()
+{
+    MemoryState& m = g_memory;
+    for (void* block : {static_cast<void*>(m.entries), static_cast<void*>(m.table)}) {
+        if (block != nullptr) {
+            HeapFree(GetProcessHeap(), 0, block);
+        }
+    }
+    std::string().swap(m.fileText);
+    // The vectors give their storage back, so that the memory costs nothing
+    // between runs.
+    std::vector<CSusiePlugin*>().swap(m.plugins);
+    std::vector<FileStamp>().swap(m.pluginStamps);
+    std::vector<int>().swap(m.fileToCurrent);
+    std::vector<bool>().swap(m.readerHolds);
+    std::vector<DWORD>().swap(m.learnt);
+    std::string().swap(m.fresh);
+    m = MemoryState{};
+}
+
+bool StartMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
+{
+    MemoryState& m = g_memory;
+    CopyPath(extList, m.extList);
+    if (MakePictureMemoryPath(dataDir, walkDir, m.path) == 0) {
+        return false;
+    }
+    MakeFolderKey(walkDir, m.folderKey);
+    CopyPath(walkDir, m.walkDir);
+    m.walkDirLength = lstrlenA(m.walkDir);
+    m.prefixLength = m.walkDirLength + (EndsWithSeparator(m.walkDir) ? 0 : 1);
+    try {
+        for (int i = 0; manager != nullptr && manager->GetAt(i) != nullptr; ++i) {
+            CSusiePlugin* plugin = manager->GetAt(i);
+            FileStamp stamp = {~0ull, ~0ull};
+            StampOf(plugin->path, &stamp);
+            m.plugins.push_back(plugin);
+            m.pluginStamps.push_back(stamp);
+        }
+        // More plug-ins than a reader can name are not remembered at all.
+        if (m.plugins.size() > static_cast<size_t>(kMaxPlugins)) {
+            return false;
+        }
+        LoadMemory();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out)
+{
+    return MakeFolderFilePath(dataDir, walkDir, "pictures-", ".dat", out);
+}
+
+int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
+{
+    FreeMemory();
+    if (g_pictureMemoryOff || dataDir == nullptr || walkDir == nullptr || extList == nullptr) {
+        return 0;
+    }
+    if (!StartMemory(dataDir, walkDir, extList, manager)) {
+        FreeMemory();
+        return 0;
+    }
+    g_memory.open = true;
+    return 1;
+}
+
+int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAnswer* answer)
+{
+    MemoryState& m = g_memory;
+    FileStamp stamp;
+    int length = 0;
+    const char* name = m.open && !m.broken && GetWalkedFileStamp(&stamp) ? NameInFolder(path, &length) : nullptr;
+    if (name == nullptr) {
+        return LearnPicture(path, manager, answer);
+    }
+    const int found = FindEntry(name, length);
+    if (found >= 0) {
+        const EntryView view = ViewEntry(m.file + m.entries[found]);
+        if (SameStamp(view.stamp, stamp) && AnswerHolds(view.reader)) {
+            try {
+                m.learnt.push_back(static_cast<DWORD>(found));
+            } catch (const std::bad_alloc&) {
+                m.broken = true;
+            }
+            ++m.reused;
+            m.file[m.entries[found] + 25] |= kReusedBit;
+            *answer = AnswerOf(view);
+            return 1;
+        }
+    }
+    m.changed = true;
+    if (LearnPicture(path, manager, answer) == 0) {
+        return 0;
+    }
+    Remember(name, length, stamp, *answer);
+    return 1;
+}
+
+int ClosePictureMemory()
+{
+    MemoryState& m = g_memory;
+    int written = 0;
+    if (m.open && !m.broken) {
+        bool faulted = false;
+        for (CSusiePlugin* plugin : m.plugins) {
+            faulted = faulted || plugin->faulted != 0;
+        }
+        // Kept as it is rather than lose what this walk could not see.
+        if ((m.changed || faulted || m.reused != m.entryCount) && !AnyUnlisted() &&
+            NewFileBytes() <= kMaxMemoryBytes) {
+            char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
+            if (buffer != nullptr) {
+                // Lost to a power failure, the memory is only learnt again.
+                written = ReplaceFileAtomically(m.path, WriteMemory, buffer, false);
+                HeapFree(GetProcessHeap(), 0, buffer);
+            }
+        }
+    }
+    FreeMemory();
+    return written;
+}
