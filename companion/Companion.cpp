@@ -45,6 +45,7 @@ ChildSlot g_slots[kSlotCount] = {{{}, kChangeLimitMs, false}, {{}, INFINITE, fal
 OptionData g_settings;
 int g_heldKey;                // the key registered now, 0 for none
 bool g_sessionNotices;        // unlock notices registered
+bool g_iconShown;             // the notification area took the icon
 DWORD g_lastChange;           // GetTickCount when the last change started
 unsigned g_changes;           // changes started so far
 unsigned g_changesAtResume;   // g_changes at the first notice of a wake-up
@@ -88,12 +89,18 @@ void AskForSessionNotices()
     }
 }
 
-void ShowWhatIsShown()
+// The icon with the tip for what the monitors show now. At logon the
+// notification area may not take it yet, and a new Explorer has lost it:
+// it is added again after a run when it is not there, and when Explorer
+// says its taskbar is new.
+void ShowIcon(bool again)
 {
-    ReadShownPaths(g_dataDir, &g_shown);
     wchar_t tip[128];
     MakeTrayTip(g_shown, tip, sizeof tip / sizeof tip[0]);
-    SetTrayTip(g_window, tip);
+    if (g_iconShown && !again && SetTrayTip(g_window, tip)) {
+        return;
+    }
+    g_iconShown = AddTrayIcon(g_window, kTrayMessage, tip) != 0;
 }
 
 // Asks for a change run; one asked for while another goes is dropped, not
@@ -272,9 +279,7 @@ LRESULT CALLBACK CompanionProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     default:
         if (message == g_taskbarCreated && g_taskbarCreated != 0) {
-            wchar_t tip[128];
-            MakeTrayTip(g_shown, tip, sizeof tip / sizeof tip[0]);
-            AddTrayIcon(window, kTrayMessage, tip);
+            ShowIcon(true);
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
@@ -287,7 +292,8 @@ void RunEnded(int slot, bool)
         return;
     }
     // A failed run changes nothing here: the next is due as if it had worked.
-    ShowWhatIsShown();
+    ReadShownPaths(g_dataDir, &g_shown);
+    ShowIcon(false);
     AskForSessionNotices();
     if (g_displayWaiting) {
         g_displayWaiting = false;
@@ -344,9 +350,7 @@ int RunCompanion(const char* moduleDir, const char* dataDir)
         ReadSettings(&g_settings);
         g_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
         ReadShownPaths(g_dataDir, &g_shown);
-        wchar_t tip[128];
-        MakeTrayTip(g_shown, tip, sizeof tip / sizeof tip[0]);
-        AddTrayIcon(g_window, kTrayMessage, tip);
+        ShowIcon(true);
         HoldKey(g_settings.hotkey);
         AskForSessionNotices();
         Change(L"/change");

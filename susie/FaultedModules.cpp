@@ -96,12 +96,13 @@ int TakePassedOverModules(char* text, int size, bool earlier)
         if (!entry.passedOver || entry.named || entry.earlier != earlier) {
             continue;
         }
-        entry.named = true;
         const int separator = taken > 0 ? 2 : 0;
         const int length = lstrlenA(entry.path);
+        // One that does not fit is named by a later call.
         if (used + separator + length >= size) {
             continue;
         }
+        entry.named = true;
         if (separator != 0) {
             lstrcpyA(text + used, "\r\n");
         }

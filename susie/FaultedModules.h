@@ -28,6 +28,6 @@ bool IsFaultedModule(HMODULE module);
 // passed over that no call named before, one per line (CR LF between them),
 // as many whole lines as fit: with `earlier` those an earlier start died
 // in, else those that faulted or hung in this process. Each module is named
-// once in the life of the process. Returns how many paths it wrote; 0 leaves
-// `text` empty.
+// once in the life of the process; one that does not fit is left for a later
+// call. Returns how many paths it wrote; 0 leaves `text` empty.
 int TakePassedOverModules(char* text, int size, bool earlier);

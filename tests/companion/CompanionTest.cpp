@@ -4,6 +4,7 @@
 // event shows as one line with the switch it was given.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 #include <wtsapi32.h>
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 #include "companion/CompanionLink.h"
 #include "companion/TrayMenu.h"
 #include "resources/ResourceIds.h"
+#include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
+#include "tests/util/WideFiles.h"
 
 namespace {
 
@@ -401,4 +404,177 @@ TEST(Companion, TheIntervalCountsFromTheLastChange)
     const DWORD apart = children[from + 1].tick - children[from].tick;
     EXPECT_GE(apart, 59000u);
     EXPECT_LE(apart, 65000u);
+}
+
+namespace {
+
+struct MenuScan {
+    DWORD process;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindMenu(HWND window, LPARAM param)
+{
+    MenuScan* scan = reinterpret_cast<MenuScan*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (process == scan->process && IsWindowVisible(window) && lstrcmpA(className, "#32768") == 0) {
+        scan->found = window;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// A right click on the icon opens the menu; its first item is 次の壁紙.
+TEST(Companion, TheIconsMenuOpensAndItsFirstItemChanges)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const size_t from = companion.Children().size();
+    companion.Post(WM_APP + 1, 1, WM_RBUTTONUP);
+    MenuScan scan{companion.Run().Id()};
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    })) << "no menu";
+    PostMessageA(scan.found, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(scan.found, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(scan.found); })) << "the menu stayed";
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
+
+namespace {
+
+struct FolderWindowScan {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindFolderWindow(HWND window, LPARAM param)
+{
+    FolderWindowScan* scan = reinterpret_cast<FolderWindowScan*>(param);
+    wchar_t className[32] = {};
+    wchar_t title[MAX_PATH] = {};
+    GetClassNameW(window, className, 32);
+    GetWindowTextW(window, title, MAX_PATH);
+    if (IsWindowVisible(window) && lstrcmpW(className, L"ExplorerWClass") == 0 && scan->title == title) {
+        scan->found = window;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// 壁紙のフォルダを開く opens Explorer on the folder of the picture a monitor
+// shows, named as it is: here one that the ANSI code page cannot spell,
+// which monitors.txt records by its short name.
+TEST(Companion, OpenTheFolderOfThePictureShown)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const std::wstring folder = Widen(companion.Program().dir.path) + L"\\한국 사진";
+    MakeDirW(folder);
+    WriteBytesW(folder + L"\\바다.bmp", "BM");
+    const std::string picture = ShortPathOf(folder + L"\\바다.bmp");
+    ASSERT_FALSE(picture.empty());
+    WriteBytes(companion.Program().dir / "monitors.txt",
+               "Velmora monitors 1\r\n0 0 1024 768\t" + picture + "\r\n");
+    // The companion reads what the monitors show after each run.
+    const size_t from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Settled(from);
+
+    companion.Post(WM_COMMAND, kMenuOpenFirst);
+    FolderWindowScan scan;
+    scan.title = L"한국 사진";
+    EXPECT_TRUE(WaitUntil([&] {
+        EnumWindows(FindFolderWindow, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    })) << "Explorer did not open the folder";
+    if (scan.found != nullptr) {
+        DWORD explorer = 0;
+        GetWindowThreadProcessId(scan.found, &explorer);
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, explorer);
+        PostMessageW(scan.found, WM_CLOSE, 0, 0);
+        if (process != nullptr) {
+            EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0);
+            CloseHandle(process);
+        }
+    }
+    // A monitor the file does not name opens nothing and starts no run.
+    const size_t before = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuOpenFirst + 1);
+    EXPECT_EQ(companion.Settled(before), std::vector<std::string>{});
+}
+
+namespace {
+
+// The picture monitors.txt in `dir` records for the first monitor, empty
+// when none.
+std::string FirstShown(const std::string& dir)
+{
+    const std::string memory = ReadBytes(dir + "\\monitors.txt");
+    const size_t tab = memory.find('\t');
+    const size_t end = memory.find("\r\n", tab);
+    return tab == std::string::npos || end == std::string::npos ? std::string() : memory.substr(tab + 1, end - tab - 1);
+}
+
+// True while a process that `parent` started runs.
+bool ChildRuns(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        runs = runs || entry.th32ParentProcessID == parent;
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
+}  // namespace
+
+// The companion with the program's own runs: its switches are the ones the
+// program reads. Next, back to the picture before, and never that one again.
+TEST(Companion, ItsRunsChangeGoBackAndSetAside)
+{
+    InstalledProgram program("companionruns");
+    MakeDir(program.dir / "pictures");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        WriteBytes(program.dir / "pictures\\" + name, BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\ninterval=60\r\n");
+    RunningProgram run(program.exe);
+    std::string first;
+    ASSERT_TRUE(WaitUntil([&] { return !(first = FirstShown(program.dir.path)).empty(); })) << "no first change";
+    HWND window = FindCompanion();
+    ASSERT_NE(window, nullptr);
+    // Each command once the run before has ended, which would drop it.
+    const auto ask = [&](UINT message, WPARAM wParam) {
+        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "a run did not end";
+        PostMessageW(window, message, wParam, 0);
+    };
+
+    ask(kCompanionNext, 0);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) != first; })) << "next changed nothing";
+    ask(WM_COMMAND, kMenuPrevious);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) == first; })) << "previous did not go back";
+    ask(WM_COMMAND, kMenuNeverFirst);
+    ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) != first; })) << "never changed nothing";
+    EXPECT_NE(ReadBytes(program.dir / "never.txt").find(first), std::string::npos);
+
+    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    DWORD code = 1;
+    EXPECT_TRUE(run.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
 }
