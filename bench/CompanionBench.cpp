@@ -262,6 +262,7 @@ int main(int argc, char** argv)
                 *std::max_element(viaCompanion.begin(), viaCompanion.end()), kRounds, kGoalMs,
                 median < kGoalMs ? "met" : "missed");
     std::printf("a process start alone (CreateProcess to the child's first tick): median %.0f ms\n", Median(direct));
-    std::printf("the companion's own share: %.0f ms\n", median - Median(direct));
+    // Both medians carry the machine's noise: the difference can come out below 0.
+    std::printf("the difference, the companion's share: %.0f ms\n", median - Median(direct));
     return 0;
 }
