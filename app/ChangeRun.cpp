@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
+#include "app/FormatMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
 #include "app/PictureHistory.h"
@@ -168,6 +170,29 @@ void ReportMonitorRun(MonitorRunResult result)
     }
 }
 
+// The plug-ins of a run and the formats its walk takes.
+struct RunPlugins {
+    CSusiePluginManager* manager;
+    char list[kPathBufferSize];
+    // The formats kept from the last load, which the walk took while the
+    // plug-ins loaded; "" when they were loaded first.
+    char guess[kPathBufferSize];
+};
+
+// Ends the load that went on while the walk took the guessed formats. When
+// the plug-ins now make others (one was added, removed, replaced or passed
+// over), the walk is made again with theirs, which are kept for next time.
+void FinishLoading(const OptionData* option, const char* dataDir, const char* walkDir, RunPlugins* plugins)
+{
+    plugins->manager = FinishLoadingPluginTree(plugins->list);
+    if (std::strcmp(plugins->list, plugins->guess) == 0) {
+        return;
+    }
+    ClearWallpaperList();
+    EnumFiles(walkDir, plugins->list, kWalkDepth, AddWallpaperNotSetAside, plugins->manager);
+    KeepFormats(dataDir, option->plugin, plugins->list);
+}
+
 struct RunRequest {
     const OptionData* option;
     const char* dataDir;
@@ -202,11 +227,20 @@ void RunChange(void* context)
         ShowError(kNotDirectory);
         return;
     }
-    char extList[kPathBufferSize] = "bmp;";
-    CSusiePluginManager* manager = nullptr;
+    RunPlugins plugins = {nullptr, "bmp;", ""};
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
-        manager = LoadPluginTree(option->plugin, extList);
+        // The filters ask plug-ins during the walk; without them the walk
+        // needs only the formats, which the plug-ins made last time too.
+        const bool filtered = option->size != 0 || option->orientation != 0;
+        if (!filtered && ReadKeptFormats(request->dataDir, option->plugin, plugins.guess) &&
+            BeginLoadingPluginTree(option->plugin)) {
+            lstrcpyA(plugins.list, plugins.guess);
+        } else {
+            plugins.guess[0] = '\0';
+            plugins.manager = LoadPluginTree(option->plugin, plugins.list);
+            KeepFormats(request->dataDir, option->plugin, plugins.list);
+        }
     }
     g_matchSize = option->size;
     g_matchOrientation = option->orientation;
@@ -234,21 +268,24 @@ void RunChange(void* context)
     // The filters learn every picture's size, which the memory keeps; a run
     // without them opens no file and has nothing to learn.
     if (g_matchSize != 0 || g_matchOrientation != 0) {
-        OpenPictureMemory(request->dataDir, walkDir, extList, manager);
+        OpenPictureMemory(request->dataDir, walkDir, plugins.list, plugins.manager);
     }
-    EnumFiles(walkDir, extList, kWalkDepth, AddWallpaperNotSetAside, manager);
+    EnumFiles(walkDir, plugins.list, kWalkDepth, AddWallpaperNotSetAside, plugins.manager);
     ClosePictureMemory();
+    if (plugins.guess[0] != '\0') {
+        FinishLoading(option, request->dataDir, walkDir, &plugins);
+    }
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (span) {
-        ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, manager, layout));
+        ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, plugins.manager, layout));
     } else if (eachMonitor) {
-        ReportMonitorRun(
-            ChangeEachMonitor(option, request->dataDir, walkDir, manager, layout, PlaceIn(layout, request->only)));
+        ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, walkDir, plugins.manager, layout,
+                                           PlaceIn(layout, request->only)));
     } else {
-        SetRandomWallpaper(option, request->dataDir, walkDir, manager);
+        SetRandomWallpaper(option, request->dataDir, walkDir, plugins.manager);
     }
-    delete manager;
+    delete plugins.manager;
     ClearWallpaperList();
     ForgetSetAsidePictures();
     g_monitorSizes.clear();

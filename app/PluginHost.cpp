@@ -5,6 +5,7 @@
 #include "desktop/ScalingThreads.h"
 #include "susie/CrashRecord.h"
 #include "susie/PluginGuard.h"
+#include "susie/PluginTree.h"
 
 void PrepareForPlugins(const char* dataDir, bool scaling)
 {
@@ -17,4 +18,5 @@ void PrepareForPlugins(const char* dataDir, bool scaling)
         StartScalingThreads();
     }
     StartPluginWorkers();
+    StartPluginTreeLoader();
 }

@@ -11,3 +11,23 @@ class CSusiePluginManager;
 // itself could not be made, and `list` holds what was built so far. The
 // caller deletes the manager, which unloads the modules.
 CSusiePluginManager* LoadPluginTree(const char* pluginDir, char* list);
+
+// Starts the thread that loads a tree while the caller goes on (see
+// BeginLoadingPluginTree), unless it runs already. A thread that starts or
+// ends while plug-in modules are loaded runs their DllMain outside any
+// guard, so, like the guard's workers, it is started before the first module
+// loads and never ends. Returns false when it could not be started.
+bool StartPluginTreeLoader();
+
+// Starts LoadPluginTree(pluginDir, ...) on that thread and returns true. Until
+// FinishLoadingPluginTree the caller makes no plug-in call (the guard takes
+// them from one thread at a time), and the tree's message boxes may show
+// meanwhile. Returns false, with nothing begun, when the thread does not run,
+// a load is under way or `pluginDir` is over 260 characters.
+bool BeginLoadingPluginTree(const char* pluginDir);
+
+// Waits for the load begun last, however long its plug-ins take (each call
+// within the guard's bound) or the user takes over its boxes, and returns
+// what LoadPluginTree returned, with `list` rewritten as it rewrites it
+// ("bmp;" first). Null, and `list` unchanged, when no load was begun.
+CSusiePluginManager* FinishLoadingPluginTree(char* list);

@@ -19,8 +19,10 @@ bool IsDotEntry(const wchar_t* name)
 }
 
 // The entry being handed to a callback. An accessor rather than another
-// callback form, so that the walk's callers keep their one signature.
-const WIN32_FIND_DATAW* g_walkedEntry = nullptr;
+// callback form, so that the walk's callers keep their one signature; one
+// per thread, as a run walks its pictures while its plug-ins' folder is
+// walked on another.
+thread_local const WIN32_FIND_DATAW* g_walkedEntry = nullptr;
 
 }  // namespace
 

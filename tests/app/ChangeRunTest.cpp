@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/FormatMemory.h"
 #include "app/MonitorMemory.h"
 #include "app/PluginHost.h"
 #include "app/WallpaperList.h"
@@ -21,6 +23,7 @@
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/TestFiles.h"
 #include "tests/susie/BuiltPlugins.h"
+#include "util/MultibyteText.h"
 
 // The next allocation on a thread that arms this fails, as when memory runs
 // out; other threads (the message box watcher's) are not affected.
@@ -387,13 +390,134 @@ TEST_F(ChangeRun, AModuleThatDoesNotLoadIsReportedAndTheRunGoesOn)
     MakeBrokenPluginDir(dir / "plugins");
     CopyPlugin("stbimage", dir / "plugins", "stbimage.spi");
 
+    // The second run loads the plug-ins while it walks, and shows the box
+    // from there.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ShowWallpaper(kBefore);
+        const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "Plugin - LoadError");
+        EXPECT_EQ(seen[0].text, dir / "plugins\\broken.spi");
+        EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+        EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 6);
+    }
+}
+
+namespace {
+
+// The list the plug-ins of `pluginDir` make, as a run loads them.
+std::string ListOf(const std::string& pluginDir)
+{
+    char list[kPathBufferSize] = "bmp;";
+    delete LoadPluginTree(pluginDir.c_str(), list);
+    return list;
+}
+
+std::string KeptList(const std::string& dataDir, const std::string& pluginDir)
+{
+    char list[kPathBufferSize] = "";
+    return ReadKeptFormats(dataDir.c_str(), pluginDir.c_str(), list) ? list : "none";
+}
+
+}  // namespace
+
+TEST_F(ChangeRun, AKeptListThatNoLongerHoldsIsMendedByAWalkWithThePluginsOwn)
+{
+    // Runs walk with the list kept from the last load while the plug-ins
+    // load; here it is planted wrong, as after a plug-in was added or
+    // removed by hand. Only a walk made again tells these apart: the first
+    // would list nothing, the second a picture no plug-in reads.
+    const struct {
+        const char* what;
+        const char* plugin;
+        const char* guess;
+        bool set;
+    } cases[] = {
+        {"a plug-in added since", "stbimage", "bmp;", true},
+        {"a plug-in removed since", "tdat", "bmp;png;jpg;", false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TempDir dir("keptlist");
+        MakeDir(dir / "pictures");
+        WriteBytes(dir / "pictures\\photo.png", PngBytes(6, 2));
+        MakeDir(dir / "plugins");
+        CopyPlugin(each.plugin, dir / "plugins", std::string(each.plugin) + ".spi");
+        ASSERT_EQ(KeepFormats(dir.path.c_str(), (dir / "plugins").c_str(), each.guess), 1);
+
+        ShowWallpaper(kBefore);
+        const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
+        if (each.set) {
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+        } else {
+            ExpectOneRunMessage(seen, kNoneListed);
+            EXPECT_EQ(CurrentWallpaper(), kBefore);
+        }
+        EXPECT_EQ(KeptList(dir.path, dir / "plugins"), ListOf(dir / "plugins"));
+    }
+}
+
+TEST_F(ChangeRun, TheWalkGoesOnWhileAPluginStillLoads)
+{
+    TempDir dir("overlap");
+    MakeDir(dir / "pictures");
+    WriteBytes(dir / "pictures\\one.tdat", FixturePicture(4, 3));
+    WriteBytes(dir / "pictures\\two.tdat", FixturePicture(5, 3));
+    MakeDir(dir / "plugins");
+    // Its DllMain waits for the test (see tests/plugins/TdatPlugin.cpp).
+    CopyPlugin("tdat", dir / "plugins", "tdat-fault-attach-late.spi");
+    ASSERT_EQ(KeepFormats(dir.path.c_str(), (dir / "plugins").c_str(), "bmp;tdat;"), 1);
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE,
+                             ("VelmoraFixtureLate-" + std::to_string(GetCurrentProcessId())).c_str());
+    ASSERT_NE(go, nullptr);
+
     ShowWallpaper(kBefore);
-    const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, "Plugin - LoadError");
-    EXPECT_EQ(seen[0].text, dir / "plugins\\broken.spi");
+    std::vector<SeenMessageBox> seen;
+    const OptionData option = Options(dir / "pictures", dir / "plugins");
+    std::thread run([&] { seen = RunOnce(option, dir.path); });
+    // The walk lists both pictures while the plug-in is still in DllMain.
+    bool listed = false;
+    for (int waited = 0; waited < 10000 && !listed; waited += 10) {
+        listed = GetWallpaperCount() == 2;
+        Sleep(10);
+    }
+    SetEvent(go);
+    run.join();
+    CloseHandle(go);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(seen.empty());
     EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
-    EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 6);
+}
+
+TEST_F(ChangeRun, AFaultInDllMainWhileTheRunWalksCostsThatModuleOnly)
+{
+    const char* const kinds[] = {"access", "divide", "delphi", "msvc", "int3", "overflow", "guardpage"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        TempDir dir("walkfault");
+        MakeDir(dir / "pictures");
+        WriteBytes(dir / "pictures\\good.tdat", FixturePicture(4, 3));
+        MakeDir(dir / "plugins");
+        const std::string faulty = "tdat-fault-attach-" + std::string(kind) + ".spi";
+        CopyPlugin("tdat", dir / "plugins", faulty);
+        CopyPlugin("tdat", dir / "plugins", "tdat-plain.spi");
+        // The list the plug-in that loads makes.
+        ASSERT_EQ(KeepFormats(dir.path.c_str(), (dir / "plugins").c_str(), "bmp;tdat;"), 1);
+
+        ShowWallpaper(kBefore);
+        const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
+        // Wine's loader catches some faults itself, and the load then fails.
+        EXPECT_LE(seen.size(), 1u);
+        for (const SeenMessageBox& box : seen) {
+            EXPECT_EQ(box.caption, "Plugin - LoadError");
+            EXPECT_EQ(box.text, dir / "plugins\\" + faulty);
+        }
+        EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+        EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 4);
+        EXPECT_EQ(KeptList(dir.path, dir / "plugins"), "bmp;tdat;");
+    }
 }
 
 TEST_F(ChangeRun, NoMemoryForThePluginManagerMeansBitmapsOnly)

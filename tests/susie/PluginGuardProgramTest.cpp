@@ -128,6 +128,38 @@ TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
     EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
 }
 
+TEST(PluginHang, AHangInDllMainWhileTheRunWalksEndsTheProcessWithZero)
+{
+    // The first run keeps the formats its plug-in makes; the second loads
+    // the plug-ins while it walks, and one of them hangs there.
+    InstalledProgram program("hangwalk");
+    MakeDir(program.dir / "pictures");
+    MakeDir(program.dir / "spi");
+    CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
+    WriteBytes(program.dir / "pictures\\sea.tdat", FixturePicture(4, 4));
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
+    ShowWallpaper(kBefore);
+    {
+        RunningProgram first(program.exe);
+        ASSERT_TRUE(EndsQuietly(first));
+    }
+    ASSERT_EQ(WallpaperNow(), program.dir / "convert.bmp");
+    ASSERT_TRUE(FileExists(program.dir / "plugin-formats.txt"));
+    CopyPlugin("tdat", program.dir / "spi", "tdat-fault-attach-hang.spi");
+    ShowWallpaper(kBefore);
+    RunningProgram run(program.exe);
+    std::vector<std::string> shown;
+    DWORD code = 1;
+    ASSERT_TRUE(run.WaitForExit(&code, kHungRunMs, &shown));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(WallpaperNow(), kBefore);
+
+    RunningProgram next(program.exe);
+    ASSERT_TRUE(EndsQuietly(next));
+    EXPECT_EQ(WallpaperNow(), program.dir / "convert.bmp");
+}
+
 TEST(PluginOwnException, APictureDecodedAfterThePluginCaughtItsOwnExceptionIsSet)
 {
     InstalledProgram program("owncatch");

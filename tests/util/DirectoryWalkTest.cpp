@@ -301,3 +301,55 @@ TEST(EnumFiles, TheCallbackMayAskForTheListedSizeAndWriteTime)
     EXPECT_EQ(GetWalkedFileStamp(&untouched), 0);
     EXPECT_EQ(StampText(untouched), "7@8");
 }
+
+namespace {
+
+// Two walks on two threads, each callback stopping in the middle until the
+// other walk is inside its own callback, as a run walks its pictures while
+// its plug-ins' folder is walked.
+struct CrossedWalk {
+    HANDLE inside[2];
+    std::string stamps[2];
+};
+CrossedWalk g_crossed;
+
+template <int Side>
+int RecordStampWhileTheOtherWalks(const char*, const char* fileName, CSusiePluginManager*)
+{
+    SetEvent(g_crossed.inside[Side]);
+    WaitForSingleObject(g_crossed.inside[1 - Side], 10000);
+    FileStamp stamp = {};
+    g_crossed.stamps[Side] = std::string(fileName) + "=" + (GetWalkedFileStamp(&stamp) ? StampText(stamp) : "none");
+    // The other side may still wait for this one.
+    Sleep(50);
+    return 0;
+}
+
+DWORD WINAPI WalkSecondSide(void* dir)
+{
+    EnumFiles(static_cast<const char*>(dir), "bmp", 1, RecordStampWhileTheOtherWalks<1>, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+TEST(EnumFiles, WalksOnTwoThreadsEachSeeTheirOwnFilesStamp)
+{
+    TempDir first("crossone");
+    TempDir second("crosstwo");
+    WriteBytes(first / "one.bmp", "1");
+    WriteBytes(second / "two.bmp", "22");
+    for (HANDLE& event : g_crossed.inside) {
+        event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    HANDLE thread = CreateThread(nullptr, 0, WalkSecondSide, const_cast<char*>(second.path.c_str()), 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EnumFiles(first.path.c_str(), "bmp", 1, RecordStampWhileTheOtherWalks<0>, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    for (HANDLE event : g_crossed.inside) {
+        CloseHandle(event);
+    }
+    EXPECT_EQ(g_crossed.stamps[0], "one.bmp=" + FileStampText(first / "one.bmp"));
+    EXPECT_EQ(g_crossed.stamps[1], "two.bmp=" + FileStampText(second / "two.bmp"));
+}
