@@ -58,6 +58,20 @@ HANDLE FixtureEvent(const char* prefix, DWORD id)
     return CreateEventA(nullptr, TRUE, FALSE, name.c_str());
 }
 
+// Starts the program, which must end with `expected` within `boundMs`,
+// showing no box and leaving the wallpaper as it was.
+void ExpectEndWithoutChange(const std::string& exe, DWORD expected, DWORD boundMs)
+{
+    const std::string before = WallpaperNow();
+    RunningProgram run(exe);
+    std::vector<std::string> shown;
+    DWORD code = expected + 1;
+    ASSERT_TRUE(run.WaitForExit(&code, boundMs, &shown));
+    EXPECT_EQ(code, expected);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(WallpaperNow(), before);
+}
+
 // A program in a folder of its own with pictures\ and spi\, and option.ini
 // naming them with `more` keys.
 struct PluginProgram {
@@ -114,13 +128,7 @@ TEST(PluginHang, AHangInDllMainEndsTheProcessWithZero)
     WriteBytes(program.dir / "pictures\\sea.bmp", SmallBitmap());
     WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
     ShowWallpaper(kBefore);
-    RunningProgram run(program.exe);
-    std::vector<std::string> shown;
-    DWORD code = 1;
-    ASSERT_TRUE(run.WaitForExit(&code, kHungRunMs, &shown));
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(shown.empty()) << shown.front();
-    EXPECT_EQ(WallpaperNow(), kBefore);
+    ExpectEndWithoutChange(program.exe, 0, kHungRunMs);
 
     // The process ended in that load: the next start passes the module over.
     RunningProgram next(program.exe);
@@ -132,32 +140,24 @@ TEST(PluginHang, AHangInDllMainWhileTheRunWalksEndsTheProcessWithZero)
 {
     // The first run keeps the formats its plug-in makes; the second loads
     // the plug-ins while it walks, and one of them hangs there.
-    InstalledProgram program("hangwalk");
-    MakeDir(program.dir / "pictures");
-    MakeDir(program.dir / "spi");
-    CopyPlugin("tdat", program.dir / "spi", "tdat.spi");
-    WriteBytes(program.dir / "pictures\\sea.tdat", FixturePicture(4, 4));
-    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nplugin=spi\r\nsave=0\r\n");
+    PluginProgram tree("hangwalk", "");
+    CopyPlugin("tdat", tree.program.dir / "spi", "tdat.spi");
+    WriteBytes(tree.Pictures("sea.tdat"), FixturePicture(4, 4));
+    const std::string converted = tree.program.dir / "convert.bmp";
     ShowWallpaper(kBefore);
     {
-        RunningProgram first(program.exe);
+        RunningProgram first(tree.program.exe);
         ASSERT_TRUE(EndsQuietly(first));
     }
-    ASSERT_EQ(WallpaperNow(), program.dir / "convert.bmp");
-    ASSERT_TRUE(FileExists(program.dir / "plugin-formats.txt"));
-    CopyPlugin("tdat", program.dir / "spi", "tdat-fault-attach-hang.spi");
+    ASSERT_EQ(WallpaperNow(), converted);
+    ASSERT_TRUE(FileExists(tree.program.dir / "plugin-formats.txt"));
+    CopyPlugin("tdat", tree.program.dir / "spi", "tdat-fault-attach-hang.spi");
     ShowWallpaper(kBefore);
-    RunningProgram run(program.exe);
-    std::vector<std::string> shown;
-    DWORD code = 1;
-    ASSERT_TRUE(run.WaitForExit(&code, kHungRunMs, &shown));
-    EXPECT_EQ(code, 0u);
-    EXPECT_TRUE(shown.empty()) << shown.front();
-    EXPECT_EQ(WallpaperNow(), kBefore);
+    ExpectEndWithoutChange(tree.program.exe, 0, kHungRunMs);
 
-    RunningProgram next(program.exe);
+    RunningProgram next(tree.program.exe);
     ASSERT_TRUE(EndsQuietly(next));
-    EXPECT_EQ(WallpaperNow(), program.dir / "convert.bmp");
+    EXPECT_EQ(WallpaperNow(), converted);
 }
 
 TEST(PluginOwnException, APictureDecodedAfterThePluginCaughtItsOwnExceptionIsSet)
@@ -296,13 +296,7 @@ TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
     WriteBytes(run.Pictures("sea.tdat"), FixturePicture(6, 5));
     const auto expectDeath = [&] {
         ShowWallpaper(kBefore);
-        RunningProgram started(run.program.exe);
-        std::vector<std::string> shown;
-        DWORD code = 0;
-        ASSERT_TRUE(started.WaitForExit(&code, kWaitMs, &shown));
-        EXPECT_EQ(code, 3u);
-        EXPECT_TRUE(shown.empty()) << shown.front();
-        EXPECT_EQ(WallpaperNow(), kBefore);
+        ExpectEndWithoutChange(run.program.exe, 3, kWaitMs);
     };
     const auto expectChange = [&](const std::string& arguments) {
         ShowWallpaper(kBefore);
