@@ -281,6 +281,7 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dialog, IDC_EACH_MONITOR), g_option.span == 0);
     ShowSetAsideCount(dialog);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -522,6 +523,11 @@ void Toggle(HWND dialog, int id)
     // "Larger pictures too" widens the size filter: without it, it means nothing.
     if (id == IDC_MATCH_SIZE) {
         EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), IsChecked(dialog, IDC_MATCH_SIZE));
+    }
+    // One picture across the monitors leaves no picture for each: the box
+    // keeps its state for when span is off again.
+    if (id == IDC_SPAN) {
+        EnableWindow(GetDlgItem(dialog, IDC_EACH_MONITOR), !IsChecked(dialog, IDC_SPAN));
     }
 }
 

@@ -228,7 +228,9 @@ TEST(OptionDialog, SizeAndFitControls)
     EXPECT_NE(ReadBytes(program.IniPath()).find("size=2\r\n"), std::string::npos);
 }
 
-// The orientation and span boxes show their keys and save what is on screen.
+// The orientation and span boxes show their keys and save what is on screen;
+// while span is checked the each-monitor box, which it overrides, is greyed
+// and keeps its state.
 TEST(OptionDialog, OrientationAndSpanBoxes)
 {
     InstalledProgram program("orientspan");
@@ -238,18 +240,25 @@ TEST(OptionDialog, OrientationAndSpanBoxes)
         ASSERT_NE(settings.dialog, nullptr);
         EXPECT_TRUE(settings.Checked(IDC_ORIENTATION));
         EXPECT_FALSE(settings.Checked(IDC_SPAN));
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_EACH_MONITOR)));
         Click(settings.dialog, IDC_ORIENTATION);
         Click(settings.dialog, IDC_SPAN);
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_EACH_MONITOR)));
+        EXPECT_TRUE(settings.Checked(IDC_EACH_MONITOR));
         Click(settings.dialog, IDOK);
         settings.ExpectClosed();
     }
     const std::string saved = ReadBytes(program.IniPath());
     EXPECT_NE(saved.find("orientation=0\r\nspan=1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\neachMonitor=1\r\n"), std::string::npos) << saved;
     {
         SettingsWindow settings(program);
         ASSERT_NE(settings.dialog, nullptr);
         EXPECT_FALSE(settings.Checked(IDC_ORIENTATION));
         EXPECT_TRUE(settings.Checked(IDC_SPAN));
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_EACH_MONITOR)));
+        Click(settings.dialog, IDC_SPAN);
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_EACH_MONITOR)));
         Click(settings.dialog, IDCANCEL);
         settings.ExpectClosed();
     }
