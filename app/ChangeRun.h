@@ -17,7 +17,9 @@
 // there, and the files a crash left half written there are removed first
 // (see RemoveAtomicLeftovers). Pictures set aside (see SetAsidePictures.h)
 // are never drawn; what the run sets is remembered (see PictureHistory.h).
-// Problems are shown in message boxes without owner. `option` is only read.
+// Without the size and orientation filters the plug-ins load on a thread of
+// their own while the run walks, with the formats they declared last time
+// (see FormatMemory.h). Problems are shown in message boxes without owner. `option` is only read.
 // The list of candidates is empty and every plug-in unloaded when it
 // returns. Only one run at a time in the logon session: a run waits for
 // one in progress in any process (see RunLock.h) and ends silently when

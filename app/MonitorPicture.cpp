@@ -2,6 +2,7 @@
 
 #include "app/BitmapCheck.h"
 #include "app/DecodedPicture.h"
+#include "desktop/BitmapFile.h"
 #include "susie/SusiePlugin.h"
 #include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
@@ -37,25 +38,9 @@ bool WriteBand(void* context, int firstRow, int rows, const BYTE* pixels, int st
 bool WriteRendered(HANDLE file, void* context)
 {
     RenderedFile* out = static_cast<RenderedFile*>(context);
-    const ULONGLONG stride = (static_cast<ULONGLONG>(out->width) * 3 + 3) & ~ULONGLONG{3};
-    BITMAPFILEHEADER fileHeader = {};
-    BITMAPINFOHEADER info = {};
-    out->pixelStart = sizeof fileHeader + sizeof info;
-    const ULONGLONG fileBytes = out->pixelStart + stride * out->height;
-    if (fileBytes > 0xFFFFFFFFu) {
-        return false;
-    }
-    fileHeader.bfType = 0x4D42;  // "BM"
-    fileHeader.bfSize = static_cast<DWORD>(fileBytes);
-    fileHeader.bfOffBits = out->pixelStart;
-    info.biSize = sizeof info;
-    info.biWidth = out->width;
-    info.biHeight = out->height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
+    out->pixelStart = kBitmapFilePixelStart;
     out->file = file;
-    return WriteAll(file, &fileHeader, sizeof fileHeader) && WriteAll(file, &info, sizeof info) &&
+    return WriteBitmapFileHeaders(file, out->width, out->height) &&
            RenderForMonitor(*out->picture, out->width, out->height, out->mode, out->background, WriteBand, out) != 0;
 }
 

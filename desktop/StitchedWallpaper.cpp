@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "desktop/BitmapFile.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/MonitorLayout.h"
 #include "desktop/WallpaperStyle.h"
@@ -10,9 +11,8 @@
 
 namespace {
 
-constexpr DWORD kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 // Past this a bitmap's size no longer fits its own header fields safely.
-constexpr LONGLONG kMaxPixelBytes = 0x7FFFFFFF - kHeadersBytes;
+constexpr LONGLONG kMaxPixelBytes = 0x7FFFFFFF - kBitmapFilePixelStart;
 constexpr int kBandBytes = 1 << 20;
 
 struct Canvas {
@@ -23,12 +23,12 @@ struct Canvas {
 
 LONG StrideOf(LONG width)
 {
-    return (width * 3 + 3) & ~3;
+    return static_cast<LONG>(BitmapFileStride(width));
 }
 
 LONGLONG RowOffset(const Canvas& canvas, LONG y)
 {
-    return kHeadersBytes + static_cast<LONGLONG>(canvas.height - 1 - y) * canvas.stride;
+    return kBitmapFilePixelStart + static_cast<LONGLONG>(canvas.height - 1 - y) * canvas.stride;
 }
 
 bool Seek(HANDLE file, LONGLONG offset)
@@ -61,34 +61,16 @@ HANDLE OpenPrevious(const char* target, const Canvas& canvas)
     BITMAPINFOHEADER info = {};
     LARGE_INTEGER size = {};
     const bool same = ReadAt(file, 0, &head, sizeof head) && ReadAt(file, sizeof head, &info, sizeof info) &&
-                      GetFileSizeEx(file, &size) && head.bfType == 0x4D42 && head.bfOffBits == kHeadersBytes &&
+                      GetFileSizeEx(file, &size) && head.bfType == 0x4D42 && head.bfOffBits == kBitmapFilePixelStart &&
                       info.biSize == sizeof info && info.biWidth == canvas.width &&
                       info.biHeight == canvas.height && info.biPlanes == 1 && info.biBitCount == 24 &&
                       info.biCompression == BI_RGB &&
-                      size.QuadPart >= kHeadersBytes + static_cast<LONGLONG>(canvas.stride) * canvas.height;
+                      size.QuadPart >= kBitmapFilePixelStart + static_cast<LONGLONG>(canvas.stride) * canvas.height;
     if (!same) {
         CloseHandle(file);
         return nullptr;
     }
     return file;
-}
-
-bool WriteHeaders(HANDLE file, const Canvas& canvas)
-{
-    const DWORD pixelBytes = static_cast<DWORD>(canvas.stride) * static_cast<DWORD>(canvas.height);
-    BITMAPFILEHEADER head = {};
-    head.bfType = 0x4D42;
-    head.bfSize = kHeadersBytes + pixelBytes;
-    head.bfOffBits = kHeadersBytes;
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = canvas.width;
-    info.biHeight = canvas.height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    info.biCompression = BI_RGB;
-    info.biSizeImage = pixelBytes;
-    return WriteAll(file, &head, sizeof head) && WriteAll(file, &info, sizeof info);
 }
 
 void FillBackground(BYTE* row, LONG width, COLORREF background)
@@ -119,7 +101,7 @@ bool WriteBase(HANDLE file, HANDLE previous, const Canvas& canvas, COLORREF back
     for (LONG done = 0; done < canvas.height; done += bandRows) {
         const LONG rows = canvas.height - done < bandRows ? canvas.height - done : bandRows;
         const DWORD bytes = static_cast<DWORD>(rows) * static_cast<DWORD>(canvas.stride);
-        if (previous != nullptr && !ReadAt(previous, kHeadersBytes + static_cast<LONGLONG>(done) * canvas.stride,
+        if (previous != nullptr && !ReadAt(previous, kBitmapFilePixelStart + static_cast<LONGLONG>(done) * canvas.stride,
                                            band.data(), bytes)) {
             return false;
         }
@@ -244,8 +226,10 @@ bool WriteStitched(HANDLE file, void* context)
 {
     StitchJob* job = static_cast<StitchJob*>(context);
     HANDLE previous = job->keepPrevious ? OpenPrevious(job->target, job->canvas) : nullptr;
-    const bool written = WriteHeaders(file, job->canvas) && WriteBase(file, previous, job->canvas, job->background) &&
-                         DrawParts(file, previous, job) && AnyDrawn(*job);
+    const Canvas& canvas = job->canvas;
+    const bool written = WriteBitmapFileHeaders(file, canvas.width, canvas.height) &&
+                         WriteBase(file, previous, canvas, job->background) && DrawParts(file, previous, job) &&
+                         AnyDrawn(*job);
     if (previous != nullptr) {
         CloseHandle(previous);
     }
@@ -302,7 +286,7 @@ bool WriteSpanned(HANDLE file, void* context)
 {
     SpanJob* job = static_cast<SpanJob*>(context);
     job->file = file;
-    return WriteHeaders(file, job->canvas) &&
+    return WriteBitmapFileHeaders(file, job->canvas.width, job->canvas.height) &&
            job->source(job->context, job->canvas.width, job->canvas.height, WriteSpanBand, job) != 0;
 }
 
