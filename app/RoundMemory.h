@@ -1,21 +1,14 @@
 // The round of one wallpaper folder: which of its pictures have been shown
 // since the round began, and which one was set last. It is kept across runs
-// in a small file of the data folder, one per wallpaper folder, and held in
-// memory for one change run over that run's candidate list.
+// in a small file of the data folder, one per wallpaper folder (see
+// RoundFile.h), and held in memory for one change run over that run's
+// candidate list.
 //
 // A run opens the round after the walk, draws as often as it has pictures to
 // set (each draw counts as shown at once, so several draws of one run never
 // meet while others are left), drops what it cannot set, and closes the
 // round, which writes the file once.
 #pragma once
-
-// The round file of `walkDir` in `dataDir`: "round-XXXXXXXX.txt", where the
-// eight hex digits are the 32-bit FNV-1a hash of the folder's full path with
-// ASCII letters upper-cased (not the second bytes of two-byte characters)
-// and a trailing backslash dropped, so that the same folder keeps its round
-// however it was typed. Writes it into `out` (a path buffer) and returns 1;
-// 0 when the path would exceed 260 characters, and `out` is not written.
-int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 
 // Starts the run's round of `walkDir`, kept in `dataDir`, over the candidate
 // list as the walk left it: every candidate whose path, and size and write

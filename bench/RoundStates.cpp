@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/ChangeRun.h"
+#include "app/RoundFile.h"
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "bench/PictureTree.h"

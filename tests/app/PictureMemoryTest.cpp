@@ -15,6 +15,7 @@
 #include "app/MonitorRun.h"
 #include "app/PictureMemory.h"
 #include "app/RandomDraw.h"
+#include "app/RoundFile.h"
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "bench/OpenCounter.h"

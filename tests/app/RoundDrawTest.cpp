@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/RandomDraw.h"
+#include "app/RoundFile.h"
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "tests/support/TestFiles.h"
