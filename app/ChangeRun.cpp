@@ -174,23 +174,21 @@ void ReportMonitorRun(MonitorRunResult result)
 struct RunPlugins {
     CSusiePluginManager* manager;
     char list[kPathBufferSize];
-    // The formats kept from the last load, which the walk took while the
-    // plug-ins loaded; "" when they were loaded first.
-    char guess[kPathBufferSize];
+    // The formats the plug-ins declared at their last load; "" when unknown.
+    char kept[kPathBufferSize];
+    // Loading on a thread of its own while the run goes on, begun when the
+    // formats of the last load are known; a first run loads them at once.
+    bool loading;
 };
 
-// Ends the load that went on while the walk took the guessed formats. When
-// the plug-ins now make others (one was added, removed, replaced or passed
-// over), the walk is made again with theirs, which are kept for next time.
-void FinishLoading(const OptionData* option, const char* dataDir, const char* walkDir, RunPlugins* plugins)
+// Waits for the plug-ins to load and keeps the formats they declare now.
+void EndLoading(const OptionData* option, const char* dataDir, RunPlugins* plugins)
 {
     plugins->manager = FinishLoadingPluginTree(plugins->list);
-    if (std::strcmp(plugins->list, plugins->guess) == 0) {
-        return;
+    plugins->loading = false;
+    if (std::strcmp(plugins->list, plugins->kept) != 0) {
+        KeepFormats(dataDir, option->plugin, plugins->list);
     }
-    ClearWallpaperList();
-    EnumFiles(walkDir, plugins->list, kWalkDepth, AddWallpaperNotSetAside, plugins->manager);
-    KeepFormats(dataDir, option->plugin, plugins->list);
 }
 
 struct RunRequest {
@@ -227,17 +225,13 @@ void RunChange(void* context)
         ShowError(kNotDirectory);
         return;
     }
-    RunPlugins plugins = {nullptr, "bmp;", ""};
+    RunPlugins plugins = {nullptr, "bmp;", "", false};
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
-        // The filters ask plug-ins during the walk; without them the walk
-        // needs only the formats, which the plug-ins made last time too.
-        const bool filtered = option->size != 0 || option->orientation != 0;
-        if (!filtered && ReadKeptFormats(request->dataDir, option->plugin, plugins.guess) &&
-            BeginLoadingPluginTree(option->plugin)) {
-            lstrcpyA(plugins.list, plugins.guess);
-        } else {
-            plugins.guess[0] = '\0';
+        plugins.loading = ReadKeptFormats(request->dataDir, option->plugin, plugins.kept) &&
+                          BeginLoadingPluginTree(option->plugin);
+        if (!plugins.loading) {
+            plugins.kept[0] = '\0';
             plugins.manager = LoadPluginTree(option->plugin, plugins.list);
             KeepFormats(request->dataDir, option->plugin, plugins.list);
         }
@@ -265,15 +259,33 @@ void RunChange(void* context)
         CopyPath(option->dir, walkDir);
     }
     LoadSetAsidePictures(request->dataDir);
-    // The filters learn every picture's size, which the memory keeps; a run
-    // without them opens no file and has nothing to learn.
-    if (g_matchSize != 0 || g_matchOrientation != 0) {
-        OpenPictureMemory(request->dataDir, walkDir, plugins.list, plugins.manager);
+    // The filters learn every picture's size, which the memory keeps, and
+    // ask the plug-ins during the walk; a run without them opens no file,
+    // has nothing to learn and needs only the formats the plug-ins declared
+    // last time, so it walks while they load.
+    const bool filtered = g_matchSize != 0 || g_matchOrientation != 0;
+    if (filtered) {
+        ReadPictureMemory(request->dataDir, walkDir);
+    }
+    const bool walkWhileLoading = plugins.loading && !filtered;
+    if (walkWhileLoading) {
+        lstrcpyA(plugins.list, plugins.kept);
+    } else if (plugins.loading) {
+        EndLoading(option, request->dataDir, &plugins);
+    }
+    if (filtered) {
+        BindPictureMemory(plugins.list, plugins.manager);
     }
     EnumFiles(walkDir, plugins.list, kWalkDepth, AddWallpaperNotSetAside, plugins.manager);
     ClosePictureMemory();
-    if (plugins.guess[0] != '\0') {
-        FinishLoading(option, request->dataDir, walkDir, &plugins);
+    // A plug-in added, removed, replaced or passed over since changes the
+    // formats: the walk is made again with theirs.
+    if (walkWhileLoading) {
+        EndLoading(option, request->dataDir, &plugins);
+        if (std::strcmp(plugins.list, plugins.kept) != 0) {
+            ClearWallpaperList();
+            EnumFiles(walkDir, plugins.list, kWalkDepth, AddWallpaperNotSetAside, plugins.manager);
+        }
     }
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);

@@ -48,6 +48,7 @@ constexpr BYTE kReusedBit = 0x80;
 constexpr DWORD kFreshBit = 0x80000000u;
 
 struct MemoryState {
+    bool read;  // the file is read, the walk's plug-ins not yet known
     bool open;
     bool broken;   // memory ran out while learning: nothing is written
     bool changed;  // the file no longer says what the run learnt
@@ -67,6 +68,10 @@ struct MemoryState {
     int cursor;  // the entry after the one found last
     int* table;  // entry positions by name hash, made at the first miss
     DWORD tableMask;
+    // The file's plug-ins as it names them, until the walk's are known.
+    bool parsed;
+    std::vector<std::string> filePlugins;
+    std::vector<FileStamp> filePluginStamps;
     // The plug-ins of the walk, and how the file's ones map to them.
     std::vector<CSusiePlugin*> plugins;
     std::vector<FileStamp> pluginStamps;
@@ -265,10 +270,8 @@ void LoadMemory()
     }
     m.file = reinterpret_cast<BYTE*>(&m.fileText[0]);
     m.fileBytes = m.fileText.size();
-    std::vector<std::string> paths;
-    std::vector<FileStamp> stamps;
-    if (ParseMemory(&paths, &stamps)) {
-        MatchPlugins(paths, stamps);
+    if (ParseMemory(&m.filePlugins, &m.filePluginStamps)) {
+        m.parsed = true;
         return;
     }
     // Kept no longer than needed: the file may be large.
@@ -594,6 +597,8 @@ void FreeMemory()
     std::string().swap(m.fileText);
     // The vectors give their storage back, so that the memory costs nothing
     // between runs.
+    std::vector<std::string>().swap(m.filePlugins);
+    std::vector<FileStamp>().swap(m.filePluginStamps);
     std::vector<CSusiePlugin*>().swap(m.plugins);
     std::vector<FileStamp>().swap(m.pluginStamps);
     std::vector<int>().swap(m.fileToCurrent);
@@ -603,10 +608,9 @@ void FreeMemory()
     m = MemoryState{};
 }
 
-bool StartMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
+bool ReadMemory(const char* dataDir, const char* walkDir)
 {
     MemoryState& m = g_memory;
-    CopyPath(extList, m.extList);
     if (MakePictureMemoryPath(dataDir, walkDir, m.path) == 0) {
         return false;
     }
@@ -614,6 +618,18 @@ bool StartMemory(const char* dataDir, const char* walkDir, const char* extList, 
     CopyPath(walkDir, m.walkDir);
     m.walkDirLength = lstrlenA(m.walkDir);
     m.prefixLength = m.walkDirLength + (EndsWithSeparator(m.walkDir) ? 0 : 1);
+    try {
+        LoadMemory();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool BindMemory(const char* extList, CSusiePluginManager* manager)
+{
+    MemoryState& m = g_memory;
+    CopyPath(extList, m.extList);
     try {
         for (int i = 0; manager != nullptr && manager->GetAt(i) != nullptr; ++i) {
             CSusiePlugin* plugin = manager->GetAt(i);
@@ -626,10 +642,14 @@ bool StartMemory(const char* dataDir, const char* walkDir, const char* extList, 
         if (m.plugins.size() > static_cast<size_t>(kMaxPlugins)) {
             return false;
         }
-        LoadMemory();
+        if (m.parsed) {
+            MatchPlugins(m.filePlugins, m.filePluginStamps);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    std::vector<std::string>().swap(m.filePlugins);
+    std::vector<FileStamp>().swap(m.filePluginStamps);
     return true;
 }
 
@@ -640,18 +660,36 @@ int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out)
     return MakeFolderFilePath(dataDir, walkDir, "pictures-", ".dat", out);
 }
 
-int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
+int ReadPictureMemory(const char* dataDir, const char* walkDir)
 {
     FreeMemory();
-    if (g_pictureMemoryOff || dataDir == nullptr || walkDir == nullptr || extList == nullptr) {
+    if (g_pictureMemoryOff || dataDir == nullptr || walkDir == nullptr) {
         return 0;
     }
-    if (!StartMemory(dataDir, walkDir, extList, manager)) {
+    if (!ReadMemory(dataDir, walkDir)) {
+        FreeMemory();
+        return 0;
+    }
+    g_memory.read = true;
+    return 1;
+}
+
+int BindPictureMemory(const char* extList, CSusiePluginManager* manager)
+{
+    if (!g_memory.read || g_memory.open) {
+        return 0;
+    }
+    if (extList == nullptr || !BindMemory(extList, manager)) {
         FreeMemory();
         return 0;
     }
     g_memory.open = true;
     return 1;
+}
+
+int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager)
+{
+    return ReadPictureMemory(dataDir, walkDir) && BindPictureMemory(extList, manager) ? 1 : 0;
 }
 
 int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAnswer* answer)

@@ -34,6 +34,13 @@ int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out);
 // LearnWalkedPicture then measures every picture.
 int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager);
 
+// OpenPictureMemory in two steps, so that the file is read while the
+// plug-ins still load: ReadPictureMemory reads it and returns 1, or 0 as
+// OpenPictureMemory does; BindPictureMemory, after it, opens the memory for
+// the walk's list and plug-ins and returns what OpenPictureMemory would.
+int ReadPictureMemory(const char* dataDir, const char* walkDir);
+int BindPictureMemory(const char* extList, CSusiePluginManager* manager);
+
 // Only from the callback of the walk of the open memory's folder (see
 // GetWalkedFileStamp): the answer for the file handed over now, at `path`,
 // the walk's directory and the file's name joined. Taken from the memory

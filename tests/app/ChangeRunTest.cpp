@@ -491,32 +491,38 @@ TEST_F(ChangeRun, TheWalkGoesOnWhileAPluginStillLoads)
     EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
 }
 
-TEST_F(ChangeRun, AFaultInDllMainWhileTheRunWalksCostsThatModuleOnly)
+TEST_F(ChangeRun, AFaultInDllMainWhileThePluginsLoadOnTheirOwnCostsThatModuleOnly)
 {
+    // They load while the run walks, or, with a filter that asks them
+    // about every picture, while it reads the picture memory.
     const char* const kinds[] = {"access", "divide", "delphi", "msvc", "int3", "overflow", "guardpage"};
-    for (const char* kind : kinds) {
-        SCOPED_TRACE(kind);
-        TempDir dir("walkfault");
-        MakeDir(dir / "pictures");
-        WriteBytes(dir / "pictures\\good.tdat", FixturePicture(4, 3));
-        MakeDir(dir / "plugins");
-        const std::string faulty = "tdat-fault-attach-" + std::string(kind) + ".spi";
-        CopyPlugin("tdat", dir / "plugins", faulty);
-        CopyPlugin("tdat", dir / "plugins", "tdat-plain.spi");
-        // The list the plug-in that loads makes.
-        ASSERT_EQ(KeepFormats(dir.path.c_str(), (dir / "plugins").c_str(), "bmp;tdat;"), 1);
+    for (int orientation = 0; orientation <= 1; ++orientation) {
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(std::string(kind) + (orientation != 0 ? " with the orientation filter" : ""));
+            TempDir dir("loadfault");
+            MakeDir(dir / "pictures");
+            WriteBytes(dir / "pictures\\good.tdat", FixturePicture(4, 3));
+            MakeDir(dir / "plugins");
+            const std::string faulty = "tdat-fault-attach-" + std::string(kind) + ".spi";
+            CopyPlugin("tdat", dir / "plugins", faulty);
+            CopyPlugin("tdat", dir / "plugins", "tdat-plain.spi");
+            // The list the plug-in that loads makes.
+            ASSERT_EQ(KeepFormats(dir.path.c_str(), (dir / "plugins").c_str(), "bmp;tdat;"), 1);
 
-        ShowWallpaper(kBefore);
-        const std::vector<SeenMessageBox> seen = RunOnce(Options(dir / "pictures", dir / "plugins"), dir.path);
-        // Wine's loader catches some faults itself, and the load then fails.
-        EXPECT_LE(seen.size(), 1u);
-        for (const SeenMessageBox& box : seen) {
-            EXPECT_EQ(box.caption, "Plugin - LoadError");
-            EXPECT_EQ(box.text, dir / "plugins\\" + faulty);
+            ShowWallpaper(kBefore);
+            OptionData option = Options(dir / "pictures", dir / "plugins");
+            option.orientation = orientation;
+            const std::vector<SeenMessageBox> seen = RunOnce(option, dir.path);
+            // Wine's loader catches some faults itself, and the load then fails.
+            EXPECT_LE(seen.size(), 1u);
+            for (const SeenMessageBox& box : seen) {
+                EXPECT_EQ(box.caption, "Plugin - LoadError");
+                EXPECT_EQ(box.text, dir / "plugins\\" + faulty);
+            }
+            EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
+            EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 4);
+            EXPECT_EQ(KeptList(dir.path, dir / "plugins"), "bmp;tdat;");
         }
-        EXPECT_EQ(CurrentWallpaper(), dir / "convert.bmp");
-        EXPECT_EQ(BitmapWidth(dir / "convert.bmp"), 4);
-        EXPECT_EQ(KeptList(dir.path, dir / "plugins"), "bmp;tdat;");
     }
 }
 
