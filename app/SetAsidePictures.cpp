@@ -11,6 +11,7 @@
 #include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
 #include "util/SmallFile.h"
+#include "util/Utf16Text.h"
 
 namespace {
 
@@ -115,15 +116,11 @@ bool Decode(const std::string& bytes, ListText* list)
 {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
     list->byteOrderMark = true;
-    if (bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        if (bytes.size() % 2 != 0) {
-            return false;
-        }
-        const bool little = b[0] == 0xFF;
+    bool little = false;
+    if (HasUtf16Mark(bytes, &little)) {
         list->encoding = little ? kUtf16LeList : kUtf16BeList;
-        list->text.clear();
-        for (size_t i = 2; i < bytes.size(); i += 2) {
-            list->text.push_back(static_cast<wchar_t>(little ? b[i] | b[i + 1] << 8 : b[i] << 8 | b[i + 1]));
+        if (!DecodeUtf16(bytes, little, &list->text)) {
+            return false;
         }
     } else if (bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         list->encoding = kUtf8List;
@@ -301,14 +298,7 @@ bool Encode(const ListText& list, std::string* bytes)
 {
     bytes->clear();
     if (list.encoding == kUtf16LeList || list.encoding == kUtf16BeList) {
-        const bool little = list.encoding == kUtf16LeList;
-        bytes->append(little ? "\xFF\xFE" : "\xFE\xFF");
-        for (wchar_t c : list.text) {
-            const char low = static_cast<char>(c & 0xFF);
-            const char high = static_cast<char>(c >> 8 & 0xFF);
-            bytes->push_back(little ? low : high);
-            bytes->push_back(little ? high : low);
-        }
+        EncodeUtf16(list.text, list.encoding == kUtf16LeList, bytes);
         return true;
     }
     if (list.encoding == kAnsiList && ToCodePage(CP_ACP, list.text, bytes, true)) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "util/AtomicFile.h"
+#include "util/SmallFile.h"
+#include "util/Utf16Text.h"
 
 namespace {
 
@@ -70,6 +72,57 @@ constexpr LONGLONG kLargestOptionFile = 1 << 20;
 
 // The file's lines, each with its own line end, as they stand.
 using Lines = std::vector<std::string>;
+
+// The file as it is stored: in the ANSI code page, as the profile functions
+// make a new one, or in UTF-16 after a byte-order mark, as an editor saves
+// it "as Unicode", whose lines are held in UTF-8 and which is written back
+// in its own byte order.
+struct OptionText {
+    Lines lines;
+    bool utf16 = false;
+    bool littleEndian = true;
+};
+
+bool ToWide(UINT codePage, const std::string& text, std::wstring* wide)
+{
+    wide->clear();
+    if (text.empty()) {
+        return true;
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    wide->resize(static_cast<size_t>(length));
+    return MultiByteToWideChar(codePage, 0, text.data(), size, &(*wide)[0], length) == length;
+}
+
+bool FromWide(UINT codePage, const std::wstring& wide, std::string* text)
+{
+    text->clear();
+    if (wide.empty()) {
+        return true;
+    }
+    const int length = static_cast<int>(wide.size());
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return false;
+    }
+    text->resize(static_cast<size_t>(size));
+    return WideCharToMultiByte(codePage, 0, wide.data(), length, &(*text)[0], size, nullptr, nullptr) == size;
+}
+
+// A setting's value, given in the ANSI code page, as the file's lines hold it.
+std::string ValueIn(const OptionText& text, const char* value)
+{
+    std::wstring wide;
+    std::string converted;
+    if (text.utf16 && ToWide(CP_ACP, value, &wide) && FromWide(CP_UTF8, wide, &converted)) {
+        return converted;
+    }
+    return value;
+}
 
 bool SameAsciiText(const std::string& a, const char* b)
 {
@@ -168,9 +221,30 @@ void SetKey(Lines* lines, const char* key, const std::string& value)
     lines->insert(lines->begin() + static_cast<ptrdiff_t>(after), std::string(key) + "=" + value + "\r\n");
 }
 
+// Splits `text` into its lines.
+void SplitLines(const std::string& text, Lines* lines)
+{
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines->push_back(text.substr(start, next - start));
+        start = next;
+    }
+}
+
+// The UTF-16 file's text in UTF-8; false when UTF-8 cannot hold it as it is
+// (an odd number of bytes, half a surrogate pair), and it is not rewritten.
+bool FromUtf16(const std::string& bytes, bool littleEndian, std::string* text)
+{
+    std::wstring wide;
+    std::wstring again;
+    return DecodeUtf16(bytes, littleEndian, &wide) && FromWide(CP_UTF8, wide, text) &&
+           ToWide(CP_UTF8, *text, &again) && again == wide;
+}
+
 // The file at `path` split into lines; an empty list when it is missing.
 // False when it cannot be read or is too large.
-bool ReadLines(const char* path, Lines* lines)
+bool ReadLines(const char* path, OptionText* option)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -179,32 +253,61 @@ bool ReadLines(const char* path, Lines* lines)
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     }
     LARGE_INTEGER size = {};
-    std::string text;
+    std::string bytes;
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kLargestOptionFile;
-    if (ok) {
-        text.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = text.empty() || (ReadFile(file, &text[0], static_cast<DWORD>(text.size()), &read, nullptr) &&
-                              read == text.size());
+    try {
+        if (ok) {
+            bytes.resize(static_cast<size_t>(size.QuadPart));
+            DWORD read = 0;
+            ok = bytes.empty() || (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                                   read == bytes.size());
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     CloseHandle(file);
-    for (size_t start = 0; ok && start < text.size();) {
-        const size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        lines->push_back(text.substr(start, next - start));
-        start = next;
+    if (!ok) {
+        return false;
     }
-    return ok;
-}
-
-bool WriteLines(HANDLE file, void* context)
-{
-    for (const std::string& line : *static_cast<const Lines*>(context)) {
-        if (!WriteAll(file, line.data(), static_cast<DWORD>(line.size()))) {
+    option->utf16 = HasUtf16Mark(bytes, &option->littleEndian);
+    if (option->utf16) {
+        std::string text;
+        if (!FromUtf16(bytes, option->littleEndian, &text)) {
             return false;
         }
+        SplitLines(text, &option->lines);
+    } else {
+        SplitLines(bytes, &option->lines);
     }
     return true;
+}
+
+// The bytes of the file: its lines, in UTF-16 again for a UTF-16 file.
+// False when they cannot be made. May throw std::bad_alloc.
+bool FileBytes(const OptionText& option, std::string* bytes)
+{
+    std::string text;
+    for (const std::string& line : option.lines) {
+        text += line;
+    }
+    if (!option.utf16) {
+        bytes->swap(text);
+        return true;
+    }
+    std::wstring wide;
+    if (!ToWide(CP_UTF8, text, &wide)) {
+        return false;
+    }
+    bytes->clear();
+    EncodeUtf16(wide, option.littleEndian, bytes);
+    return true;
+}
+
+// Writes `text` over the option file, whole and atomically.
+int ReplaceOptionFile(const OptionText& text)
+{
+    std::string bytes;
+    return FileBytes(text, &bytes) ? ReplaceFileAtomically(g_iniPath, WriteTextToFile, &bytes) : 0;
 }
 
 std::string Decimal(int value)
@@ -219,12 +322,12 @@ std::string Decimal(int value)
 int WriteOptionInt(const char* key, int value)
 {
     try {
-        Lines lines;
-        if (key == nullptr || !ReadLines(g_iniPath, &lines)) {
+        OptionText text;
+        if (key == nullptr || !ReadLines(g_iniPath, &text)) {
             return 0;
         }
-        SetKey(&lines, key, Decimal(value));
-        return ReplaceFileAtomically(g_iniPath, WriteLines, &lines);
+        SetKey(&text.lines, key, Decimal(value));
+        return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;
     }
@@ -256,16 +359,16 @@ int WriteOption(const OptionData* option)
     // Written whole and moved into place, so that a start at the same moment
     // reads the old settings or the new ones, and a crash leaves one of them.
     try {
-        Lines lines;
-        if (!ReadLines(g_iniPath, &lines)) {
+        OptionText text;
+        if (!ReadLines(g_iniPath, &text)) {
             return 0;
         }
-        SetKey(&lines, "dir", option->dir);
-        SetKey(&lines, "plugin", option->plugin);
+        SetKey(&text.lines, "dir", ValueIn(text, option->dir));
+        SetKey(&text.lines, "plugin", ValueIn(text, option->plugin));
         for (const auto& entry : numbers) {
-            SetKey(&lines, entry.key, Decimal(entry.value));
+            SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
-        return ReplaceFileAtomically(g_iniPath, WriteLines, &lines);
+        return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -216,6 +216,60 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
     EXPECT_STREQ(other, "yes");
 }
 
+namespace {
+
+// `text` in UTF-16 of either byte order, after its byte-order mark.
+std::string Utf16Bytes(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : text) {
+        const char low = static_cast<char>(c & 0xFF);
+        const char high = static_cast<char>(c >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A file saved as Unicode by an editor stays Unicode, with what code page
+// 932 cannot spell (é, the emoji) kept, and the profile functions read the
+// settings written into it.
+TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
+{
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        TempDir temp("optutf16");
+        UseIniPath(temp / "option.ini");
+        const std::wstring before = L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\old\r\nsize=0\r\n"
+                                    L"[Other]\r\nname=Jos\u00E9\r\n";
+        WriteBytes(g_iniPath, Utf16Bytes(before, bigEndian));
+        const OptionData option = Filled("C:\\壁紙", "", 1, 0, 0);
+        ASSERT_EQ(WriteOption(&option), 1);
+        EXPECT_NE(WriteOptionInt("hotkey", 631), 0);
+
+        const std::wstring after =
+            L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nplugin=\r\nsave=0\r\n"
+            L"bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\norientation=0\r\nspan=0\r\n"
+            L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\n"
+            L"[Other]\r\nname=Jos\u00E9\r\n";
+        EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(Utf16Bytes(after, bigEndian)));
+        const OptionData read = Read(g_iniPath);
+        EXPECT_STREQ(read.dir, "C:\\壁紙");
+        EXPECT_EQ(read.size, 1);
+        EXPECT_EQ(read.hotkey, 631);
+
+        // What could not be written back as it was is not rewritten: half a
+        // surrogate pair, an odd number of bytes.
+        for (const std::string& broken :
+             {Utf16Bytes(L"[OPTION]\r\ndir=\xD83D\r\n", bigEndian), Utf16Bytes(L"[OPTION]\r\n", bigEndian) + "x"}) {
+            WriteBytes(g_iniPath, broken);
+            EXPECT_EQ(WriteOption(&option), 0);
+            EXPECT_EQ(ReadBytes(g_iniPath), broken);
+        }
+    }
+}
+
 TEST(WriteOption, FailedWriteIsReported)
 {
     TempDir temp("optfail");
