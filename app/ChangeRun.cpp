@@ -181,14 +181,20 @@ struct RunPlugins {
     bool loading;
 };
 
+// Keeps the formats the plug-ins declare now, unless they are those kept.
+void KeepChangedFormats(const OptionData* option, const char* dataDir, const RunPlugins& plugins)
+{
+    if (std::strcmp(plugins.list, plugins.kept) != 0) {
+        KeepFormats(dataDir, option->plugin, plugins.list);
+    }
+}
+
 // Waits for the plug-ins to load and keeps the formats they declare now.
 void EndLoading(const OptionData* option, const char* dataDir, RunPlugins* plugins)
 {
     plugins->manager = FinishLoadingPluginTree(plugins->list);
     plugins->loading = false;
-    if (std::strcmp(plugins->list, plugins->kept) != 0) {
-        KeepFormats(dataDir, option->plugin, plugins->list);
-    }
+    KeepChangedFormats(option, dataDir, *plugins);
 }
 
 struct RunRequest {
@@ -231,9 +237,8 @@ void RunChange(void* context)
         plugins.loading = ReadKeptFormats(request->dataDir, option->plugin, plugins.kept) &&
                           BeginLoadingPluginTree(option->plugin);
         if (!plugins.loading) {
-            plugins.kept[0] = '\0';
             plugins.manager = LoadPluginTree(option->plugin, plugins.list);
-            KeepFormats(request->dataDir, option->plugin, plugins.list);
+            KeepChangedFormats(option, request->dataDir, plugins);
         }
     }
     g_matchSize = option->size;

@@ -9,6 +9,7 @@
 
 #include "app/WallpaperList.h"
 #include "util/AtomicFile.h"
+#include "util/CodePageText.h"
 #include "util/MultibyteText.h"
 #include "util/SmallFile.h"
 #include "util/Utf16Text.h"
@@ -84,21 +85,6 @@ unsigned long long HashOf(const wchar_t* key, size_t length)
         hash = (hash ^ static_cast<unsigned short>(key[i])) * 1099511628211ull;
     }
     return hash;
-}
-
-bool FromCodePage(UINT codePage, const char* bytes, size_t size, std::wstring* out)
-{
-    out->clear();
-    if (size == 0) {
-        return true;
-    }
-    const int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    out->resize(static_cast<size_t>(length));
-    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), &(*out)[0], length) ==
-           length;
 }
 
 bool HasHighBytes(const std::string& bytes)
@@ -270,26 +256,6 @@ std::wstring LongNameOf(const char* picture)
     }
     ToLongName(&wide);
     return wide;
-}
-
-bool ToCodePage(UINT codePage, const std::wstring& text, std::string* out, bool exact)
-{
-    if (text.empty()) {
-        return true;
-    }
-    BOOL usedDefault = FALSE;
-    const DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : 0;
-    BOOL* used = exact ? &usedDefault : nullptr;
-    const int length =
-        WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, used);
-    if (length <= 0 || usedDefault) {
-        return false;
-    }
-    const size_t offset = out->size();
-    out->resize(offset + static_cast<size_t>(length));
-    return WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &(*out)[offset], length,
-                               nullptr, used) == length &&
-           !usedDefault;
 }
 
 // The bytes of `list` in its own encoding, or UTF-8 with a byte-order mark

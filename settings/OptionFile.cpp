@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "util/AtomicFile.h"
+#include "util/CodePageText.h"
 #include "util/SmallFile.h"
 #include "util/Utf16Text.h"
 
@@ -83,42 +85,13 @@ struct OptionText {
     bool littleEndian = true;
 };
 
-bool ToWide(UINT codePage, const std::string& text, std::wstring* wide)
-{
-    wide->clear();
-    if (text.empty()) {
-        return true;
-    }
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    wide->resize(static_cast<size_t>(length));
-    return MultiByteToWideChar(codePage, 0, text.data(), size, &(*wide)[0], length) == length;
-}
-
-bool FromWide(UINT codePage, const std::wstring& wide, std::string* text)
-{
-    text->clear();
-    if (wide.empty()) {
-        return true;
-    }
-    const int length = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return false;
-    }
-    text->resize(static_cast<size_t>(size));
-    return WideCharToMultiByte(codePage, 0, wide.data(), length, &(*text)[0], size, nullptr, nullptr) == size;
-}
-
 // A setting's value, given in the ANSI code page, as the file's lines hold it.
 std::string ValueIn(const OptionText& text, const char* value)
 {
     std::wstring wide;
     std::string converted;
-    if (text.utf16 && ToWide(CP_ACP, value, &wide) && FromWide(CP_UTF8, wide, &converted)) {
+    if (text.utf16 && FromCodePage(CP_ACP, value, std::strlen(value), &wide) &&
+        ToCodePage(CP_UTF8, wide, &converted, false)) {
         return converted;
     }
     return value;
@@ -238,8 +211,9 @@ bool FromUtf16(const std::string& bytes, bool littleEndian, std::string* text)
 {
     std::wstring wide;
     std::wstring again;
-    return DecodeUtf16(bytes, littleEndian, &wide) && FromWide(CP_UTF8, wide, text) &&
-           ToWide(CP_UTF8, *text, &again) && again == wide;
+    text->clear();
+    return DecodeUtf16(bytes, littleEndian, &wide) && ToCodePage(CP_UTF8, wide, text, false) &&
+           FromCodePage(CP_UTF8, text->data(), text->size(), &again) && again == wide;
 }
 
 // The file at `path` split into lines; an empty list when it is missing.
@@ -295,7 +269,7 @@ bool FileBytes(const OptionText& option, std::string* bytes)
         return true;
     }
     std::wstring wide;
-    if (!ToWide(CP_UTF8, text, &wide)) {
+    if (!FromCodePage(CP_UTF8, text.data(), text.size(), &wide)) {
         return false;
     }
     bytes->clear();

@@ -58,6 +58,19 @@ HANDLE FixtureEvent(const char* prefix, DWORD id)
     return CreateEventA(nullptr, TRUE, FALSE, name.c_str());
 }
 
+// Asks the dialog for its list of formats and expects `list` in its box,
+// which it closes.
+void ExpectFormats(const SettingsWindow& settings, const std::string& list)
+{
+    PostClick(settings.dialog, IDC_FORMATS);
+    HWND box = nullptr;
+    const BoxContents formats = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(formats.caption, kFormatsCaption);
+    EXPECT_EQ(formats.text, list);
+    Dismiss(box);
+}
+
 // Starts the program, which must end with `expected` within `boundMs`,
 // showing no box and leaving the wallpaper as it was.
 void ExpectEndWithoutChange(const std::string& exe, DWORD expected, DWORD boundMs)
@@ -203,13 +216,7 @@ TEST(PluginFaultInTheDialog, TheFaultedModuleIsNamedAndNeverCalledAgain)
             Click(settings.dialog, IDC_CHANGE_NOW);
             EXPECT_EQ(WallpaperNow(), program.dir / "pictures\\sea.bmp");
         }
-        PostClick(settings.dialog, IDC_FORMATS);
-        HWND box = nullptr;
-        const BoxContents formats = WaitForBox(settings, &box);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(formats.caption, kFormatsCaption);
-        EXPECT_EQ(formats.text, "bmp;");
-        Dismiss(box);
+        ASSERT_NO_FATAL_FAILURE(ExpectFormats(settings, "bmp;"));
     }
     EXPECT_EQ(CallsOf(module), "GetPluginInfo\n");
 
@@ -312,14 +319,9 @@ TEST(PluginCrash, AModuleThatEndedTheProcessIsPassedOverForThreeStartsAndNamed)
         SettingsWindow settings(run.program);
         ASSERT_NE(settings.dialog, nullptr);
         for (int round = 0; round < 2; ++round) {
-            PostClick(settings.dialog, IDC_FORMATS);
-            HWND box = nullptr;
-            const BoxContents formats = WaitForBox(settings, &box);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(formats.caption, kFormatsCaption);
-            EXPECT_EQ(formats.text, "bmp;tdat;");
-            Dismiss(box);
+            ASSERT_NO_FATAL_FAILURE(ExpectFormats(settings, "bmp;tdat;"));
             if (round == 0) {
+                HWND box = nullptr;
                 const BoxContents named = WaitForBox(settings, &box);
                 ASSERT_NE(box, nullptr);
                 EXPECT_EQ(named.text.find(kPassedOverEarlier), 0u) << named.text;
@@ -352,13 +354,7 @@ TEST(PluginCrash, ACallInProgressInAProcessThatStillRunsIsNoCrash)
         ASSERT_NE(settings.dialog, nullptr);
         // The next box after the formats is the second list's, not a name.
         for (int round = 0; round < 2; ++round) {
-            PostClick(settings.dialog, IDC_FORMATS);
-            HWND box = nullptr;
-            const BoxContents formats = WaitForBox(settings, &box);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(formats.caption, kFormatsCaption);
-            EXPECT_EQ(formats.text, "bmp;tdat;");
-            Dismiss(box);
+            ASSERT_NO_FATAL_FAILURE(ExpectFormats(settings, "bmp;tdat;"));
         }
         Click(settings.dialog, IDCANCEL);
         settings.ExpectClosed();
