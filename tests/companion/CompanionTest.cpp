@@ -49,9 +49,42 @@ BOOL CALLBACK FindErrorBox(HWND window, LPARAM param)
     return TRUE;
 }
 
+// True while a process that `parent` started runs.
+bool ChildRuns(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        runs = runs || entry.th32ParentProcessID == parent;
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
+// The first line of a message of the program.
+std::string FirstLine(const char* text)
+{
+    const std::string whole = text;
+    return whole.substr(0, whole.find("\r\n"));
+}
+
+// True when a message box with the caption ERROR is shown by a process
+// other than `except`.
+bool ErrorBoxShown(DWORD except)
+{
+    BoxScan scan{except};
+    EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+    return scan.found != nullptr;
+}
+
 // The companion of a fresh copy of the program, with the stand-in in place
-// once its first change, a run without a wallpaper folder, has shown its
-// message.
+// once its first change, a run without a wallpaper folder, has said so in
+// the tip without a box: nobody asked for that run.
 class Companion {
 public:
     explicit Companion(const std::string& settings) : program_("companion")
@@ -63,29 +96,15 @@ public:
         GetWindowThreadProcessId(window_, &owner);
         EXPECT_EQ(owner, run_->Id());
         EXPECT_FALSE(IsWindowVisible(window_));
-        BoxScan scan{run_->Id()};
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-                return scan.found != nullptr;
-            }))
-            << "the first change did not run";
+        // The run tells the companion after any box it showed was closed.
+        EXPECT_TRUE(WaitUntil([&] { return Tip() == FirstLine(kNoDirectory); }))
+            << "the first change did not say why it failed: " << Tip();
+        EXPECT_FALSE(ErrorBoxShown(run_->Id())) << "the companion's own run showed a box";
         // The program's file may be renamed while it runs, as an update would.
         real_ = program_.dir / "Velmora-real.exe";
         EXPECT_TRUE(MoveFileA(program_.exe.c_str(), real_.c_str())) << GetLastError();
         const std::string standIn = TestProgramDir() + "\\child_stand_in.exe";
         EXPECT_TRUE(CopyFileA(standIn.c_str(), program_.exe.c_str(), TRUE)) << GetLastError();
-        if (scan.found != nullptr) {
-            EXPECT_EQ(ReadBox(scan.found).text, kNoDirectory);
-            DWORD firstRun = 0;
-            GetWindowThreadProcessId(scan.found, &firstRun);
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, firstRun);
-            PostClick(scan.found, IDOK);
-            if (process != nullptr) {
-                EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0) << "the first change did not end";
-                CloseHandle(process);
-            }
-        }
     }
 
     ~Companion()
@@ -99,6 +118,22 @@ public:
     }
 
     HWND Window() const { return window_; }
+    // Returns once no run of the companion goes and it has seen the last end.
+    void WaitForRunsToEnd() const
+    {
+        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run_->Id()); })) << "a run did not end";
+        MoveClock(0);
+    }
+    // The icon's tip, which the companion's window has as its title.
+    std::string Tip() const { return window_ != nullptr ? TextOf(window_) : std::string(); }
+    // Moves the companion's clock on by `seconds` and waits until it has
+    // done what came due; answers how often its clock's timer has fired.
+    DWORD_PTR MoveClock(WPARAM seconds) const
+    {
+        DWORD_PTR firings = 0;
+        EXPECT_NE(SendMessageTimeoutW(window_, kCompanionClock, seconds, 0, SMTO_NORMAL, kWaitMs, &firings), 0);
+        return firings;
+    }
     const InstalledProgram& Program() const { return program_; }
     const std::string& RealProgram() const { return real_; }
     RunningProgram& Run() { return *run_; }
@@ -201,7 +236,7 @@ TEST(Companion, EveryEventStartsOneRunWithItsSwitch)
         LPARAM lParam;
         const char* switchText;  // null: no run
     } events[] = {
-        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, "/change"},
+        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, "/change /quiet"},
         {"lock", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0, nullptr},
         {"the key", WM_HOTKEY, 1, 0, "/change"},
         {"次の壁紙", WM_COMMAND, kMenuNext, 0, "/change"},
@@ -257,7 +292,7 @@ TEST(Companion, ABurstOfNoticesGivesOneChange)
         }
         ASSERT_TRUE(companion.WaitForChildren(from + 1));
         EXPECT_GE(companion.Children()[from].tick - last, 1000u) << "the change did not wait for the burst to end";
-        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
     }
     // Without onResume a wake-up changes nothing.
     WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\nonResume=0\r\nonUnlock=0\r\n");
@@ -370,16 +405,8 @@ TEST(Companion, SavingAnIntervalStartsIt)
     GetWindowThreadProcessId(window, &id);
     HANDLE companion = OpenProcess(SYNCHRONIZE, FALSE, id);
     ASSERT_NE(companion, nullptr);
-    // Its first change: without a wallpaper folder, the run's message.
-    BoxScan scan{id};
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-            return scan.found != nullptr;
-        }));
-    if (scan.found != nullptr) {
-        PostClick(scan.found, IDOK);
-    }
+    // Its first change: without a wallpaper folder, the run's word in the tip.
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == FirstLine(kNoDirectory); })) << TextOf(window);
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     EXPECT_EQ(WaitForSingleObject(companion, kWaitMs), WAIT_OBJECT_0) << "終了 did not end it";
     CloseHandle(companion);
@@ -389,21 +416,23 @@ TEST(Companion, SavingAnIntervalStartsIt)
 // whatever asked for that.
 TEST(Companion, TheIntervalCountsFromTheLastChange)
 {
-    Companion companion("interval=1\r\n");
+    Companion companion("interval=60\r\n");
     ASSERT_NE(companion.Window(), nullptr);
-    // Five seconds after the first change another is asked for: the timer's
-    // comes a minute after that one, not after the first.
-    const size_t from = companion.Children().size();
-    Sleep(5000);
+    // Half an hour after the first change another is asked for: the timer's
+    // comes an hour after that one, not after the first.
+    companion.MoveClock(30 * 60);
+    size_t from = companion.Children().size();
     companion.Post(WM_COMMAND, kMenuNext);
     ASSERT_TRUE(companion.WaitForChildren(from + 1));
-    ASSERT_TRUE(companion.WaitForChildren(from + 2, 90000)) << "the interval gave no change";
-    const std::vector<ChildStart> children = companion.Children();
-    EXPECT_EQ(children[from].arguments, "/change");
-    EXPECT_EQ(children[from + 1].arguments, "/change");
-    const DWORD apart = children[from + 1].tick - children[from].tick;
-    EXPECT_GE(apart, 59000u);
-    EXPECT_LE(apart, 65000u);
+    companion.WaitForRunsToEnd();
+    companion.MoveClock(60 * 60 - 1);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    // Settled's own runs are changes too: the hour counts from the last.
+    companion.WaitForRunsToEnd();
+    from = companion.Children().size();
+    companion.MoveClock(60 * 60);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "the interval gave no change";
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
 }
 
 namespace {
@@ -522,23 +551,6 @@ std::string FirstShown(const std::string& dir)
     const size_t tab = memory.find('\t');
     const size_t end = memory.find("\r\n", tab);
     return tab == std::string::npos || end == std::string::npos ? std::string() : memory.substr(tab + 1, end - tab - 1);
-}
-
-// True while a process that `parent` started runs.
-bool ChildRuns(DWORD parent)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    bool runs = false;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        runs = runs || entry.th32ParentProcessID == parent;
-    }
-    CloseHandle(snapshot);
-    return runs;
 }
 
 }  // namespace
