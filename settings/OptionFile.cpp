@@ -66,6 +66,7 @@ int ReadOption(OptionData* option, const char* iniPath)
     option->atLogon = ReadNewInt("atLogon", 0, iniPath);
     option->holdFullScreen = ReadNewInt("holdFullScreen", 1, iniPath);
     option->holdOnBattery = ReadNewInt("holdOnBattery", 0, iniPath);
+    GetPrivateProfileStringA(kSection, "favorites", "", option->favorites, kPathBufferSize, iniPath);
     return 0;
 }
 
@@ -309,6 +310,20 @@ int WriteOptionInt(const char* key, int value)
     }
 }
 
+int WriteOptionText(const char* key, const char* value)
+{
+    try {
+        OptionText text;
+        if (key == nullptr || value == nullptr || !ReadLines(g_iniPath, &text)) {
+            return 0;
+        }
+        SetKey(&text.lines, key, ValueIn(text, value));
+        return ReplaceOptionFile(text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 int WriteOption(const OptionData* option)
 {
     if (option == nullptr) {
@@ -346,6 +361,7 @@ int WriteOption(const OptionData* option)
         for (const auto& entry : numbers) {
             SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
+        SetKey(&text.lines, "favorites", ValueIn(text, option->favorites));
         return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;

@@ -1,6 +1,7 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery, read through the platform's
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen, holdOnBattery and
+// favorites, read through the platform's
 // profile functions and written whole.
 #pragma once
 
@@ -14,7 +15,7 @@ extern char g_iniPath[kPathBufferSize];
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
 // interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
-// holdOnBattery 0). Texts are cut to
+// holdOnBattery 0, favorites empty). Texts are cut to
 // 260 characters. The keys after bitmapOnly take a value that is missing or
 // not a decimal number as their default; numbers are kept as they stand,
 // unknown ones included. Does nothing when either
@@ -34,3 +35,7 @@ int WriteOption(const OptionData* option);
 // written whole as by WriteOption. Returns non-zero on success, 0 when the
 // write failed, and the file is then as it was.
 int WriteOptionInt(const char* key, int value);
+
+// As WriteOptionInt, for a text in the ANSI code page (stored as the file's
+// other texts are).
+int WriteOptionText(const char* key, const char* value);
