@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "susie/FaultedModules.h"
 #include "util/MultibyteText.h"
 
@@ -92,7 +94,6 @@ void TakeCrashes(RecordFile* record)
         if (slot.owner == 0 || OwnerRuns(slot)) {
             continue;
         }
-        slot.module[kPathBufferSize - 1] = '\0';
         if (slot.inCall != 0 && slot.module[0] != '\0') {
             AddCrash(record, slot.module);
         }
@@ -102,9 +103,7 @@ void TakeCrashes(RecordFile* record)
         InterlockedExchange(&slot.owner, 0);
     }
     for (Crash& crash : record->crashes) {
-        crash.module[kPathBufferSize - 1] = '\0';
-        if (crash.startsLeft <= 0 || crash.module[0] == '\0') {
-            crash.startsLeft = 0;
+        if (crash.startsLeft == 0) {
             continue;
         }
         RecordEarlierCrash(crash.module);
@@ -114,12 +113,45 @@ void TakeCrashes(RecordFile* record)
     }
 }
 
-// The mapped record of `file`, made anew when it is not one; null when it
-// cannot be mapped. The view outlives the handles.
+bool Terminated(const char* text)
+{
+    for (int i = 0; i < kPathBufferSize; ++i) {
+        if (text[i] == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `record` holds only values the program writes: a damaged one
+// (a count of starts it never sets, a name without its end) could pass a
+// plug-in over for ever, or never.
+bool IsSound(const RecordFile& record)
+{
+    if (std::memcmp(record.magic, kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    for (const CallSlot& slot : record.slots) {
+        if ((slot.inCall != 0 && slot.inCall != 1) || !Terminated(slot.module)) {
+            return false;
+        }
+    }
+    for (const Crash& crash : record.crashes) {
+        if (crash.startsLeft < 0 || crash.startsLeft > kCrashPassOverStarts || !Terminated(crash.module) ||
+            (crash.startsLeft > 0 && crash.module[0] == '\0')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The mapped record of `file`, made anew when it is not one whole and
+// sound; null when it cannot be mapped. The view outlives the handles.
 RecordFile* MapRecord(HANDLE file)
 {
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart != static_cast<LONGLONG>(sizeof(RecordFile))) {
+    const bool whole = GetFileSizeEx(file, &size) && size.QuadPart == static_cast<LONGLONG>(sizeof(RecordFile));
+    if (!whole) {
         LARGE_INTEGER end = {};
         end.QuadPart = sizeof(RecordFile);
         if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
@@ -132,7 +164,7 @@ RecordFile* MapRecord(HANDLE file)
     }
     RecordFile* record = static_cast<RecordFile*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(RecordFile)));
     CloseHandle(mapping);
-    if (record != nullptr && lstrcmpA(record->magic, kMagic) != 0) {
+    if (record != nullptr && (!whole || !IsSound(*record))) {
         ZeroMemory(record, sizeof *record);
         lstrcpyA(record->magic, kMagic);
     }

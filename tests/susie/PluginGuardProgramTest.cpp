@@ -364,3 +364,72 @@ TEST(PluginCrash, ACallInProgressInAProcessThatStillRunsIsNoCrash)
     EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
     CloseHandle(go);
 }
+
+namespace {
+
+// plugin-calls.dat as the program lays it out: the calls of 16 threads,
+// then 16 modules that ended a start, with the starts each is passed over.
+struct RecordedCrash {
+    LONG startsLeft;
+    char module[261];
+};
+struct CallRecordFile {
+    char magic[8];
+    struct {
+        LONG owner;
+        FILETIME created;
+        LONG inCall;
+        char module[261];
+    } slots[16];
+    RecordedCrash crashes[16];
+};
+
+}  // namespace
+
+TEST(PluginCrash, ADamagedRecordIsStartedAnew)
+{
+    // Only the plug-in reads the picture: a start that passes it over lists
+    // nothing. A count the program writes (1) passes it over once; a count it
+    // never writes is damage, and the record starts anew.
+    struct Case {
+        LONG startsLeft;
+        bool passedOver;
+    };
+    for (const Case& c : {Case{1, true}, Case{4, false}, Case{0x7FFFFFFF, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.startsLeft);
+        PluginProgram run("damagedrecord", "");
+        CopyPlugin("tdat", run.program.dir / "spi", "tdat.spi");
+        WriteBytes(run.Pictures("sea.tdat"), FixturePicture(6, 5));
+        const std::string record = run.program.dir / "plugin-calls.dat";
+        ShowWallpaper(kBefore);
+        {
+            RunningProgram first(run.program.exe);
+            ASSERT_TRUE(EndsQuietly(first));
+        }
+        std::string bytes = ReadBytes(record);
+        ASSERT_EQ(bytes.size(), sizeof(CallRecordFile));
+        CallRecordFile file;
+        memcpy(&file, bytes.data(), sizeof file);
+        file.crashes[5].startsLeft = c.startsLeft;
+        lstrcpyA(file.crashes[5].module, run.Plugin("tdat.spi").c_str());
+        WriteBytes(record, std::string(reinterpret_cast<const char*>(&file), sizeof file));
+
+        ShowWallpaper(kBefore);
+        RunningProgram next(run.program.exe);
+        if (c.passedOver) {
+            HWND box = next.WaitForOtherDialog(nullptr);
+            ASSERT_NE(box, nullptr) << "the plug-in was not passed over";
+            EXPECT_EQ(ReadBox(box).text, kNoneListed);
+            PostClick(box, IDOK);
+            DWORD code = 1;
+            ASSERT_TRUE(next.WaitForExit(&code));
+        } else {
+            ASSERT_TRUE(EndsQuietly(next));
+            EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+        }
+        bytes = ReadBytes(record);
+        ASSERT_EQ(bytes.size(), sizeof(CallRecordFile));
+        memcpy(&file, bytes.data(), sizeof file);
+        EXPECT_EQ(file.crashes[5].startsLeft, 0);
+    }
+}
