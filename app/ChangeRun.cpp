@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -217,13 +218,11 @@ const RECT* PlaceIn(const MonitorLayout& layout, const RECT& place)
         if (SameRect(each, place)) {
             return &each;
         }
-        RECT common;
-        if (IntersectRect(&common, &each, &place)) {
-            const LONGLONG area = static_cast<LONGLONG>(common.right - common.left) * (common.bottom - common.top);
-            if (area > most) {
-                most = area;
-                found = &each;
-            }
+        const LONGLONG width = static_cast<LONGLONG>(std::min(each.right, place.right)) - std::max(each.left, place.left);
+        const LONGLONG height = static_cast<LONGLONG>(std::min(each.bottom, place.bottom)) - std::max(each.top, place.top);
+        if (width > 0 && height > 0 && width * height > most) {
+            most = width * height;
+            found = &each;
         }
     }
     return found;

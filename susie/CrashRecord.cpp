@@ -37,6 +37,7 @@ struct RecordFile {
 
 RecordFile* volatile g_record = nullptr;
 bool g_opened = false;
+char g_recordPath[kPathBufferSize];
 
 bool SameTime(const FILETIME& a, const FILETIME& b)
 {
@@ -70,7 +71,7 @@ bool OwnerRuns(const CallSlot& slot)
     return runs;
 }
 
-void AddCrash(RecordFile* record, const char* module)
+Crash* AddCrash(RecordFile* record, const char* module)
 {
     Crash* target = nullptr;
     for (Crash& crash : record->crashes) {
@@ -84,6 +85,7 @@ void AddCrash(RecordFile* record, const char* module)
     }
     lstrcpynA(target->module, module, kPathBufferSize);
     target->startsLeft = kCrashPassOverStarts;
+    return target;
 }
 
 // Turns the calls of processes that no longer run into crashes, and passes
@@ -171,32 +173,92 @@ RecordFile* MapRecord(HANDLE file)
     return record;
 }
 
-}  // namespace
-
-void OpenCrashRecord(const char* dataDir)
+// Turns the calls that the ended `process` was in into crashes of this
+// start, each passed over and marked so in this process; returns how many.
+int TakeCrashesOfProcess(RecordFile* record, HANDLE process)
 {
-    char path[kPathBufferSize];
-    if (g_opened || dataDir == nullptr || JoinPath(dataDir, kCrashRecordName, path) == 0) {
-        return;
+    FILETIME created = {};
+    if (!CreationTime(process, &created)) {
+        return 0;
     }
-    g_opened = true;
+    const LONG id = static_cast<LONG>(GetProcessId(process));
+    int taken = 0;
+    for (CallSlot& slot : record->slots) {
+        if (slot.owner != id || !SameTime(slot.created, created)) {
+            continue;
+        }
+        if (slot.inCall != 0 && slot.module[0] != '\0') {
+            --AddCrash(record, slot.module)->startsLeft;
+            MergeFaultedModule(slot.module, true, true);
+            ++taken;
+        }
+        slot.inCall = 0;
+        slot.module[0] = '\0';
+        slot.created = FILETIME{};
+        InterlockedExchange(&slot.owner, 0);
+    }
+    return taken;
+}
+
+// Calls `use` with the record of `path` mapped, under the lock that keeps
+// two starts from taking one crash twice.
+void WithRecordLocked(const char* path, void (*use)(RecordFile* record, void* context), void* context)
+{
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
-    // Two starts at once would both count a start, or both take one crash.
     OVERLAPPED whole = {};
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
-    RecordFile* record = MapRecord(file);
+    RecordFile* record = g_record != nullptr ? g_record : MapRecord(file);
     if (record != nullptr) {
-        TakeCrashes(record);
-        g_record = record;
+        use(record, context);
     }
     if (locked) {
         UnlockFileEx(file, 0, 1, 0, &whole);
     }
     CloseHandle(file);
+}
+
+void Open(const char* dataDir, void (*use)(RecordFile* record, void* context))
+{
+    if (g_opened || dataDir == nullptr || JoinPath(dataDir, kCrashRecordName, g_recordPath) == 0) {
+        return;
+    }
+    g_opened = true;
+    WithRecordLocked(g_recordPath, use, nullptr);
+}
+
+}  // namespace
+
+void OpenCrashRecord(const char* dataDir)
+{
+    Open(dataDir, [](RecordFile* record, void*) {
+        TakeCrashes(record);
+        g_record = record;
+    });
+}
+
+void OpenCrashRecordForCalls(const char* dataDir)
+{
+    Open(dataDir, [](RecordFile* record, void*) { g_record = record; });
+}
+
+int TakeCrashesOf(HANDLE process)
+{
+    if (g_record == nullptr) {
+        return 0;
+    }
+    struct Take {
+        HANDLE process;
+        int taken;
+    } take = {process, 0};
+    WithRecordLocked(g_recordPath, [](RecordFile* record, void* context) {
+        Take* t = static_cast<Take*>(context);
+        t->taken = TakeCrashesOfProcess(record, t->process);
+    }, &take);
+    return take.taken;
 }
 
 void NoteCallBegins(int* slot, const char* modulePath)
