@@ -18,6 +18,7 @@ const KnownSwitch kKnownSwitches[] = {
 
 const char kNeverPrefix[] = "/never:";
 const char kDialogPrefix[] = "/dialog:";
+const char kQuietSwitch[] = "/quiet";
 constexpr int kMaxEntry = 999;
 
 // A word longer than this is no switch the program knows.
@@ -151,13 +152,22 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
     request->entry = 1;
     request->handle = 0;
     request->unknown[0] = '\0';
+    request->quiet = false;
     if (commandLine == nullptr) {
         return;
     }
     const char* cursor = commandLine;
     Word word;
+    bool decided = false;
     while (NextWord(&cursor, &word)) {
         if (word.text[0] != '/') {
+            continue;
+        }
+        if (!word.cut && PrefixLength(word, kQuietSwitch) == word.length) {
+            request->quiet = true;
+            continue;
+        }
+        if (decided) {
             continue;
         }
         int entry = 1;
@@ -168,11 +178,15 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
             request->entry = entry;
             request->handle = handle;
             request->unknown[0] = '\0';
-            return;
+            decided = true;
+            continue;
         }
         if (request->what == kNoSwitch) {
             request->what = kUnknownSwitch;
             lstrcpyA(request->unknown, word.text);
         }
+    }
+    if (request->quiet && request->what == kNoSwitch) {
+        request->what = kChangeSwitch;
     }
 }
