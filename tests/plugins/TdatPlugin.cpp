@@ -29,6 +29,7 @@
 //   throw            a C++ exception let out of the entry point, which
 //                    MinGW's unwinding cannot take past the host's frames:
 //                    the run time ends the process (exit code 3)
+//   exit, abort      the process ended by ExitProcess(5), by abort()
 //   modes            the x87 control word and MXCSR changed as Delphi
 //                    leaves them; the call then succeeds
 //   catch            an exception raised and caught by the plug-in itself;
@@ -44,6 +45,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstring>
 #include <type_traits>
@@ -279,6 +281,10 @@ void Misbehave(const char* kind)
         CloseHandle(go);
     } else if (std::strncmp(kind, "throw", 5) == 0) {
         throw 42;
+    } else if (std::strncmp(kind, "exit", 4) == 0) {
+        ExitProcess(5);
+    } else if (std::strncmp(kind, "abort", 5) == 0) {
+        abort();
     } else if (std::strncmp(kind, "modes", 5) == 0) {
         // Delphi's Default8087CW and DefaultMXCSR: invalid, zero divide and
         // overflow unmasked.
