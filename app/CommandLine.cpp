@@ -17,6 +17,7 @@ const KnownSwitch kKnownSwitches[] = {
     {"/favorite", kFavoriteSwitch, true},  {"/recycle", kRecycleSwitch, true},
 };
 
+const char kDialogPrefix[] = "/dialog:";
 const char kQuietSwitch[] = "/quiet";
 constexpr int kMaxEntry = 999;
 
@@ -72,9 +73,28 @@ int EntryNumber(const Word& word, const char* name)
     return number <= kMaxEntry ? number : 0;
 }
 
-StartSwitch Recognise(const Word& word, int* entry)
+// H of "/dialog:H": decimal digits alone, at most 32 bits; false otherwise.
+bool HandleNumber(const Word& word, unsigned long* handle)
+{
+    const int start = PrefixLength(word, kDialogPrefix);
+    if (start < 0 || start == word.length || word.length - start > 10) {
+        return false;
+    }
+    unsigned long long number = 0;
+    for (int i = start; i < word.length; ++i) {
+        if (word.text[i] < '0' || word.text[i] > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<unsigned>(word.text[i] - '0');
+    }
+    *handle = static_cast<unsigned long>(number);
+    return number <= 0xFFFFFFFFull;
+}
+
+StartSwitch Recognise(const Word& word, int* entry, unsigned long* handle)
 {
     *entry = 1;
+    *handle = 0;
     if (word.cut) {
         return kUnknownSwitch;
     }
@@ -88,7 +108,7 @@ StartSwitch Recognise(const Word& word, int* entry)
             return known.what;
         }
     }
-    return kUnknownSwitch;
+    return HandleNumber(word, handle) ? kDialogSwitch : kUnknownSwitch;
 }
 
 // Reads the next word from `*cursor`, its quotes dropped; false at the end.
@@ -135,6 +155,7 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
 {
     request->what = kNoSwitch;
     request->entry = 1;
+    request->handle = 0;
     request->unknown[0] = '\0';
     request->quiet = false;
     if (commandLine == nullptr) {
@@ -155,10 +176,12 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
             continue;
         }
         int entry = 1;
-        const StartSwitch what = Recognise(word, &entry);
+        unsigned long handle = 0;
+        const StartSwitch what = Recognise(word, &entry, &handle);
         if (what != kUnknownSwitch) {
             request->what = what;
             request->entry = entry;
+            request->handle = handle;
             request->unknown[0] = '\0';
             decided = true;
             continue;

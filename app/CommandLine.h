@@ -11,6 +11,7 @@ enum StartSwitch {
     kShowSwitch,      // /show, /show:N: Explorer on its folder, the picture selected
     kFavoriteSwitch,  // /favorite, /favorite:N: a copy into the favourites folder
     kRecycleSwitch,   // /recycle, /recycle:N: the picture to the recycle bin, asked first
+    kDialogSwitch,    // /dialog:H: a command of the settings dialog (see DialogCommand.h)
     kUnknownSwitch,   // only switches the program does not know
 };
 
@@ -20,6 +21,8 @@ struct StartRequest {
     // after /settings): the line of the monitor memory, 1 without :N, N
     // (1 to 999) with it.
     int entry;
+    // For kDialogSwitch: H, the value of the handle of the dialog's record.
+    unsigned long handle;
     // For kUnknownSwitch: the first unknown switch as written, without its
     // quotes, cut after a whole character to at most 63 bytes.
     char unknown[64];
