@@ -59,14 +59,13 @@ DWORD IntervalMs(int minutes)
     return minutes <= 0 ? 0 : static_cast<DWORD>(minutes) >= most ? USER_TIMER_MAXIMUM : minutes * 60000u;
 }
 
-// option.ini as it is now; without one, interval 0.
-void ReadSettings(OptionData* settings)
+// option.ini as it is now; without one, interval 0. False when it is there
+// but cannot be read now (another program holds it).
+bool ReadSettings(OptionData* settings)
 {
     ZeroMemory(settings, sizeof *settings);
     char iniPath[kPathBufferSize];
-    if (FindOptionFile(g_moduleDir, iniPath)) {
-        ReadOption(settings, iniPath);
-    }
+    return !FindOptionFile(g_moduleDir, iniPath) || ReadOption(settings, iniPath) != 0;
 }
 
 void HoldKey(int stored)
@@ -156,8 +155,12 @@ void Quit()
 // interval counts from the last change.
 void Reload()
 {
+    // Settings that cannot be read now are not settings of none: those in
+    // use stay.
     OptionData settings;
-    ReadSettings(&settings);
+    if (!ReadSettings(&settings)) {
+        return;
+    }
     if (settings.interval <= 0) {
         Quit();
         return;

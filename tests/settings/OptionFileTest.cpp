@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "settings/OptionFile.h"
 #include "tests/support/TestFiles.h"
@@ -344,39 +342,88 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-// A start reads option.ini while the dialog saves it: it finds the old
-// settings or the new ones, whole, and never a mix of the two.
+namespace {
+
+// Starts reading option.ini over and over in a process of its own, as
+// starts do, and ends it with the number of reads that found a mix.
+class ReaderProcess {
+public:
+    explicit ReaderProcess(const std::string& iniPath)
+    {
+        const std::string tag = std::to_string(GetCurrentProcessId());
+        const std::string readyName = "optreader.ready." + tag;
+        const std::string stopName = "optreader.stop." + tag;
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, stopName.c_str());
+        std::string commandLine = "\"" + TestProgramDir() + "\\option_reader_probe.exe\" \"" + iniPath + "\" " +
+                                  readyName + " " + stopName;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        started_ = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process) != 0;
+        if (started_) {
+            CloseHandle(process.hThread);
+            process_ = process.hProcess;
+            const HANDLE either[] = {ready_, process_};
+            WaitForMultipleObjects(2, either, FALSE, INFINITE);
+        }
+    }
+    ~ReaderProcess()
+    {
+        if (started_) {
+            Stop();
+            CloseHandle(process_);
+        }
+        CloseHandle(ready_);
+        CloseHandle(stop_);
+    }
+    ReaderProcess(const ReaderProcess&) = delete;
+    ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+    bool started() const { return started_; }
+
+    // The reads that found neither settings, or 1000 for a probe that failed.
+    DWORD Stop()
+    {
+        SetEvent(stop_);
+        WaitForSingleObject(process_, INFINITE);
+        DWORD code = 1000;
+        GetExitCodeProcess(process_, &code);
+        return code;
+    }
+
+private:
+    HANDLE ready_;
+    HANDLE stop_;
+    HANDLE process_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace
+
+// Starts read option.ini while the dialog saves it: every save succeeds,
+// and each read finds the old settings or the new ones, whole.
 TEST(WriteOption, AReaderFindsTheOldFileOrTheNewOneNeverAMix)
 {
     TempDir temp("optreader");
     UseIniPath(temp / "option.ini");
     const OptionData first = Filled("C:\\first", "C:\\first spi", 1, 1, 0, 1, 1, 1);
     const OptionData second = Filled("D:\\second", "", 0, 0, 1, 0, 0, 2);
-    ASSERT_EQ(WriteOption(&second), 1);
-    const std::string secondText = ReadBytes(g_iniPath);
+    // Other programs' sections make each read of the file longer.
+    std::string others;
+    for (int i = 0; i < 400; ++i) {
+        others += "[Other" + std::to_string(i) + "]\r\nkey=" + std::string(200, 'x') + "\r\n";
+    }
+    WriteBytes(g_iniPath, others);
     ASSERT_EQ(WriteOption(&first), 1);
     const std::string firstText = ReadBytes(g_iniPath);
 
-    std::atomic<bool> stop(false);
-    std::atomic<int> reads(0);
-    std::string mixed;
-    std::thread reader([&] {
-        const std::string path = g_iniPath;
-        while (!stop) {
-            bool ok = false;
-            const std::string text = ReadBytes(path, &ok);
-            if (ok && text != firstText && text != secondText && mixed.empty()) {
-                mixed = text;
-            }
-            ++reads;
-        }
-    });
+    ReaderProcess reader(g_iniPath);
+    ASSERT_TRUE(reader.started());
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(WriteOption(i % 2 == 0 ? &second : &first), 1) << "save " << i;
     }
-    stop = true;
-    reader.join();
-    EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(mixed, "");
+    EXPECT_EQ(reader.Stop(), 0u);
     EXPECT_EQ(ReadBytes(g_iniPath), firstText);
 }
