@@ -11,6 +11,7 @@
 #include "app/PictureHistory.h"
 #include "app/PluginHost.h"
 #include "app/RunLock.h"
+#include "app/RunMessages.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/SetAsidePictures.h"
 #include "app/SpanRun.h"
@@ -137,12 +138,15 @@ void RunPrevious(void* context)
     const PreviousRequest* request = static_cast<const PreviousRequest*>(context);
     const OptionData* option = request->option;
     Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
+    if (LoadSetAsidePictures(request->dataDir) < 0) {
+        ShowRunError(kSetAsideUnreadable);
+        return;
+    }
     char extList[kPathBufferSize] = "bmp;";
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
         going.manager = LoadPluginTree(option->plugin, extList);
     }
-    LoadSetAsidePictures(request->dataDir);
     bool anyLeft = false;
     bool shown = false;
     try {

@@ -7,6 +7,7 @@
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
 #include "app/PreviousRun.h"
+#include "app/RunMessages.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
 #include "settings/DataFolder.h"
@@ -28,6 +29,10 @@ const char kSwitchesKnown[] =
     "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
     "/settings\t設定画面を開く\r\n\r\n"
     "次のスイッチは分かりません: ";
+
+const char kSettingsUnreadable[] =
+    "設定ファイル(option.ini)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
 
 bool IsShiftDown()
 {
@@ -82,8 +87,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         ShowProgramMessage(nullptr, kNoDataFolder, "ERROR", MB_ICONERROR);
         return 0;
     }
+    // Settings that cannot be read now are not settings of none: a run on
+    // the defaults would say that no folder is set.
     OptionData option = {};
-    ReadOption(&option, iniPath);
+    if (ReadOption(&option, iniPath) == 0) {
+        ShowRunError(kSettingsUnreadable);
+        return 0;
+    }
     // A normal start with an interval stays as the companion; /change is
     // one run, also the companion's own.
     if (option.interval > 0 && request.what == kNoSwitch) {

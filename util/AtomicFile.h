@@ -23,6 +23,11 @@ bool WriteAll(HANDLE file, const void* data, DWORD size);
 int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* context), void* context,
                           bool durable = true);
 
+// Whether ReplaceFileAtomically could replace `target` now, as far as the
+// file itself decides: false when it is read-only or a directory, or another
+// program holds it open so that it cannot be deleted. A missing file can be.
+bool CanBeReplaced(const char* target);
+
 // Deletes the files that a ReplaceFileAtomically cut short by a crash left
 // in `directory`: only files named as its new files are (~cv and five
 // hexadecimal digits), never one in a subfolder, nor one that a living

@@ -217,8 +217,18 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
 namespace {
 
 // `text` in UTF-16 of either byte order, after its byte-order mark.
-std::string Utf16Bytes(const std::wstring& text, bool bigEndian)
+enum UnicodeFile { kUtf16Little, kUtf16Big, kUtf8Marked };
+
+// `text` as an editor saves it "as Unicode" or "as UTF-8", with its mark.
+std::string UnicodeBytes(const std::wstring& text, UnicodeFile kind)
 {
+    if (kind == kUtf8Marked) {
+        std::string bytes(text.size() * 4, '\0');
+        const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                               static_cast<int>(bytes.size()), nullptr, nullptr);
+        return "\xEF\xBB\xBF" + bytes.substr(0, static_cast<size_t>(length));
+    }
+    const bool bigEndian = kind == kUtf16Big;
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (wchar_t c : text) {
         const char low = static_cast<char>(c & 0xFF);
@@ -230,28 +240,31 @@ std::string Utf16Bytes(const std::wstring& text, bool bigEndian)
 
 }  // namespace
 
-// A file saved as Unicode by an editor stays Unicode, with what code page
-// 932 cannot spell (é, the emoji) kept, and the profile functions read the
-// settings written into it.
+// A file saved as Unicode or as UTF-8 with a mark by an editor stays so,
+// with what code page 932 cannot spell (é, the emoji) kept: its [OPTION]
+// is found behind the mark, read and written in place.
 TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
 {
-    for (const bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    for (const UnicodeFile kind : {kUtf16Little, kUtf16Big, kUtf8Marked}) {
+        SCOPED_TRACE(kind == kUtf8Marked ? "UTF-8" : kind == kUtf16Big ? "big-endian" : "little-endian");
         TempDir temp("optutf16");
         UseIniPath(temp / "option.ini");
-        const std::wstring before = L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\old\r\nsize=0\r\n"
+        const std::wstring before = L"[OPTION]\r\ndir=C:\\\u53E4\r\nsize=0\r\nfit=2\r\n; caf\u00E9 \U0001F600\r\n"
                                     L"[Other]\r\nname=Jos\u00E9\r\n";
-        WriteBytes(g_iniPath, Utf16Bytes(before, bigEndian));
+        WriteBytes(g_iniPath, UnicodeBytes(before, kind));
+        const OptionData old = Read(g_iniPath);
+        EXPECT_STREQ(old.dir, "C:\\古");
+        EXPECT_EQ(old.fit, 2);
         const OptionData option = Filled("C:\\壁紙", "", 1, 0, 0);
         ASSERT_EQ(WriteOption(&option), 1);
         EXPECT_NE(WriteOptionInt("hotkey", 631), 0);
 
         const std::wstring after =
-            L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nplugin=\r\nsave=0\r\n"
-            L"bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\norientation=0\r\nspan=0\r\n"
+            L"[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nfit=0\r\n; caf\u00E9 \U0001F600\r\nplugin=\r\n"
+            L"save=0\r\nbitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\norientation=0\r\nspan=0\r\n"
             L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\n"
             L"[Other]\r\nname=Jos\u00E9\r\n";
-        EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(Utf16Bytes(after, bigEndian)));
+        EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(UnicodeBytes(after, kind)));
         const OptionData read = Read(g_iniPath);
         EXPECT_STREQ(read.dir, "C:\\壁紙");
         EXPECT_EQ(read.size, 1);
@@ -259,11 +272,13 @@ TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
 
         // What could not be written back as it was is not rewritten: half a
         // surrogate pair, an odd number of bytes.
-        for (const std::string& broken :
-             {Utf16Bytes(L"[OPTION]\r\ndir=\xD83D\r\n", bigEndian), Utf16Bytes(L"[OPTION]\r\n", bigEndian) + "x"}) {
-            WriteBytes(g_iniPath, broken);
-            EXPECT_EQ(WriteOption(&option), 0);
-            EXPECT_EQ(ReadBytes(g_iniPath), broken);
+        if (kind != kUtf8Marked) {
+            for (const std::string& broken : {UnicodeBytes(L"[OPTION]\r\ndir=\xD83D\r\n", kind),
+                                              UnicodeBytes(L"[OPTION]\r\n", kind) + "x"}) {
+                WriteBytes(g_iniPath, broken);
+                EXPECT_EQ(WriteOption(&option), 0);
+                EXPECT_EQ(ReadBytes(g_iniPath), broken);
+            }
         }
     }
 }
