@@ -359,20 +359,20 @@ int ReadOption(OptionData* option, const char* iniPath)
     if (option == nullptr || iniPath == nullptr) {
         return 0;
     }
-    bool read = false;
+    SmallFileResult read = kSmallFileUnusable;
     try {
         OptionText text;
-        read = Readable(ReadLines(iniPath, &text));
-        if (read) {
+        read = ReadLines(iniPath, &text);
+        if (Readable(read)) {
             FillOption(text, option);
         }
     } catch (const std::bad_alloc&) {
-        read = false;
+        read = kSmallFileUnreadable;
     }
-    if (!read) {
+    if (!Readable(read)) {
         FillOption(OptionText(), option);
     }
-    return read ? 1 : 0;
+    return read == kSmallFileUnreadable ? 0 : 1;
 }
 
 int WriteOptionInt(const char* key, int value)

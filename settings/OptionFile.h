@@ -19,10 +19,11 @@ extern char g_iniPath[kPathBufferSize];
 // value that is missing or not a decimal number as their default; numbers
 // are kept as they stand, unknown ones included. The file is read in one go
 // (see ReadSmallFile), so that a save at the same moment never fails for
-// it. Returns 1 when the file was read or is missing; 0, every field its
-// default, when it is there but cannot be read (another program holds it
-// still after a moment, it is larger than 16 MiB) or either pointer is null,
-// when nothing is filled.
+// it. Returns 1 when the file was read, is missing, or is no option file
+// (a directory, larger than 16 MiB, UTF-16 that does not decode: every field
+// its default); 0, every field its default, when it is there but cannot be
+// read now (another program holds it still after a moment, memory ran out),
+// or either pointer is null, when nothing is filled.
 int ReadOption(OptionData* option, const char* iniPath);
 
 // Writes every key of `option` to g_iniPath, leaving every other key and

@@ -163,3 +163,27 @@ TEST(HeldFiles, AMonitorRecordThatCouldNotBeWrittenIsNotTrusted)
     ASSERT_TRUE(EndsQuietly(third));
     EXPECT_EQ(ConvertedBlue(held), shownFirst) << "the third run took the first picture for the one shown";
 }
+
+// A run that could not add what it set to the history still lets /previous
+// go back to the picture shown before it.
+TEST(HeldFiles, AHistoryThatCouldNotBeWrittenStillGoesBackToThePictureBefore)
+{
+    EnterTestDesktop();
+    HeldProgram held("heldhistory", "fit=1\r\n");
+    ShowWallpaper(kBefore);
+    {
+        RunningProgram first(held.program.exe);
+        ASSERT_TRUE(EndsQuietly(first));
+    }
+    const char shownFirst = ConvertedBlue(held);
+    {
+        HeldOpen open(held.Path("history.txt"));
+        ASSERT_TRUE(open.held());
+        RunningProgram second(held.program.exe);
+        ASSERT_TRUE(EndsQuietly(second));
+    }
+    ASSERT_NE(ConvertedBlue(held), shownFirst);
+    RunningProgram back(held.program.exe, "/previous");
+    ASSERT_TRUE(EndsQuietly(back));
+    EXPECT_EQ(ConvertedBlue(held), shownFirst);
+}
