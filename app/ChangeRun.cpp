@@ -15,7 +15,6 @@
 #include "app/RandomDraw.h"
 #include "app/RoundMemory.h"
 #include "app/RunLock.h"
-#include "app/RunMessages.h"
 #include "app/SetAsidePictures.h"
 #include "app/SpanRun.h"
 #include "app/ScreenSizeFilter.h"
@@ -115,7 +114,7 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         // A file that another program holds is not the picture's fault: every
         // other picture would fail on it too.
         if (prepared == 0 && canConvert && !CanBeReplaced(converted)) {
-            ShowRunError(kConvertedHeld);
+            ShowError(kConvertedHeld);
             break;
         }
         if (prepared == 0 || SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
@@ -242,7 +241,7 @@ void RunChange(void* context)
         return;
     }
     if (LoadSetAsidePictures(request->dataDir) < 0) {
-        ShowRunError(kSetAsideUnreadable);
+        ShowError(kSetAsideListUnreadable);
         return;
     }
     RunPlugins plugins = {nullptr, "bmp;", "", false};

@@ -11,7 +11,6 @@
 #include "app/PictureHistory.h"
 #include "app/PluginHost.h"
 #include "app/RunLock.h"
-#include "app/RunMessages.h"
 #include "app/ScreenSizeFilter.h"
 #include "app/SetAsidePictures.h"
 #include "app/SpanRun.h"
@@ -146,7 +145,7 @@ void RunPrevious(void* context)
     const OptionData* option = request->option;
     Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
     if (LoadSetAsidePictures(request->dataDir) < 0) {
-        ShowRunError(kSetAsideUnreadable);
+        ShowProgramMessage(nullptr, kSetAsideListUnreadable, "ERROR", MB_ICONERROR);
         return;
     }
     char extList[kPathBufferSize] = "bmp;";

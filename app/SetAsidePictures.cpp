@@ -14,6 +14,10 @@
 #include "util/SmallFile.h"
 #include "util/Utf16Text.h"
 
+const char kSetAsideListUnreadable[] =
+    "今後使わない壁紙の一覧(never.txt)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
+
 namespace {
 
 const char kListName[] = "never.txt";

@@ -16,6 +16,10 @@ class CSusiePluginManager;
 // cannot be read now (another program holds it still after a moment).
 int LoadSetAsidePictures(const char* dataDir);
 
+// What a run that LoadSetAsidePictures refused says: it changes nothing,
+// since it would draw the pictures set aside.
+extern const char kSetAsideListUnreadable[];
+
 // Forgets the loaded list.
 void ForgetSetAsidePictures();
 

@@ -7,9 +7,9 @@
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
 #include "app/PreviousRun.h"
-#include "app/RunMessages.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
+#include "companion/CompanionLink.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
@@ -63,6 +63,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     StartRequest request;
     ParseCommandLine(commandLine, &request);
+    if (request.quiet) {
+        QuietProgramMessages();
+    }
     if (request.what == kUnknownSwitch) {
         ShowProgramMessageWithPath(nullptr, kSwitchesKnown, request.unknown, "ERROR", MB_ICONERROR);
         return 0;
@@ -85,13 +88,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     char dataDir[kPathBufferSize];
     if (!FindDataFolder(moduleDir, dataDir)) {
         ShowProgramMessage(nullptr, kNoDataFolder, "ERROR", MB_ICONERROR);
+        TellCompanionLastTry(FirstProgramMessage());
         return 0;
     }
     // Settings that cannot be read now are not settings of none: a run on
     // the defaults would say that no folder is set.
     OptionData option = {};
     if (ReadOption(&option, iniPath) == 0) {
-        ShowRunError(kSettingsUnreadable);
+        ShowProgramMessage(nullptr, kSettingsUnreadable, "ERROR", MB_ICONERROR);
+        TellCompanionLastTry(FirstProgramMessage());
         return 0;
     }
     // A normal start with an interval stays as the companion; /change is
@@ -106,6 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     } else {
         ChangeWallpaper(&option, dataDir);
     }
+    TellCompanionLastTry(FirstProgramMessage());
     EndProcessIfPluginsFailed(0);
     return 0;
 }

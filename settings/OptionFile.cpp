@@ -350,6 +350,8 @@ void FillOption(const OptionText& text, OptionData* option)
     option->onResume = ReadNewInt(text, "onResume", 1);
     option->hotkey = ReadNewInt(text, "hotkey", 0);
     option->atLogon = ReadNewInt(text, "atLogon", 0);
+    option->holdFullScreen = ReadNewInt(text, "holdFullScreen", 1);
+    option->holdOnBattery = ReadNewInt(text, "holdOnBattery", 0);
 }
 
 }  // namespace
@@ -411,6 +413,8 @@ int WriteOption(const OptionData* option)
         {"onResume", option->onResume},
         {"hotkey", option->hotkey},
         {"atLogon", option->atLogon},
+        {"holdFullScreen", option->holdFullScreen},
+        {"holdOnBattery", option->holdOnBattery},
     };
     // Written whole and moved into place, so that a start at the same moment
     // reads the old settings or the new ones, and a crash leaves one of them.

@@ -1,6 +1,7 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey and atLogon, read and written whole.
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery,
+// read and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -12,18 +13,18 @@ extern char g_iniPath[kPathBufferSize];
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
-// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0). Keys are found
-// as the platform's profile functions find them; the file may be in the
-// ANSI code page, or in UTF-16 or UTF-8 after a byte-order mark. Texts are
-// cut to 260 bytes after a whole character. The keys after bitmapOnly take a
-// value that is missing or not a decimal number as their default; numbers
-// are kept as they stand, unknown ones included. The file is read in one go
-// (see ReadSmallFile), so that a save at the same moment never fails for
-// it. Returns 1 when the file was read, is missing, or is no option file
-// (a directory, larger than 16 MiB, UTF-16 that does not decode: every field
-// its default); 0, every field its default, when it is there but cannot be
-// read now (another program holds it still after a moment, memory ran out),
-// or either pointer is null, when nothing is filled.
+// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
+// holdOnBattery 0). Keys are found as the platform's profile functions find
+// them; the file may be in the ANSI code page, or in UTF-16 or UTF-8 after a
+// byte-order mark. Texts are cut to 260 bytes after a whole character. The
+// keys after bitmapOnly take a value that is missing or not a decimal number
+// as their default; numbers are kept as they stand, unknown ones included.
+// The file is read in one go (see ReadSmallFile), so that a save at the same
+// moment never fails for it. Returns 1 when the file was read, is missing,
+// or is no option file (a directory, larger than 16 MiB, UTF-16 that does
+// not decode: every field its default); 0, every field its default, when it
+// is there but cannot be read now (another program holds it still after a
+// moment, memory ran out), or either pointer is null, when nothing is filled.
 int ReadOption(OptionData* option, const char* iniPath);
 
 // Writes every key of `option` to g_iniPath, leaving every other key and

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "companion/CompanionLink.h"
 #include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
 #include "tests/support/MessageTexts.h"
@@ -85,8 +84,8 @@ char ConvertedBlue(const HeldProgram& held)
 }  // namespace
 
 // Settings that cannot be read now are not settings of none: the run says
-// so, not that no folder is set, and changes nothing; a run that the
-// companion started shows no box and changes nothing either.
+// so, not that no folder is set, and changes nothing; a run of the
+// companion's, which shows no box, changes nothing either.
 TEST(HeldFiles, SettingsHeldOpenAreSaidUnreadableAndNothingChanges)
 {
     EnterTestDesktop();
@@ -96,19 +95,10 @@ TEST(HeldFiles, SettingsHeldOpenAreSaidUnreadableAndNothingChanges)
     ASSERT_TRUE(open.held());
     ExpectRunSays(held, kSettingsUnreadable);
 
-    // This process stands in for the companion that starts the run.
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kCompanionClass;
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND companion = CreateWindowW(kCompanionClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(companion, nullptr);
-    RunningProgram run(held.program.exe, "/change");
-    EXPECT_TRUE(EndsQuietly(run));
+    // As the companion starts its runs.
+    RunningProgram quiet(held.program.exe, "/change /quiet");
+    EXPECT_TRUE(EndsQuietly(quiet));
     EXPECT_EQ(WallpaperNow(), kBefore);
-    DestroyWindow(companion);
-    UnregisterClassW(kCompanionClass, GetModuleHandleW(nullptr));
 }
 
 // A list of pictures set aside that cannot be read now is not an empty
