@@ -195,9 +195,14 @@ struct CoveringWindow {
     HWND window = nullptr;
 };
 
+// When the last covering window was destroyed: it is gone from then on,
+// whatever its thread still does.
+volatile DWORD g_coveringGone;
+
 LRESULT CALLBACK CoveringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
+        g_coveringGone = GetTickCount();
         PostQuitMessage(0);
         return 0;
     }
@@ -256,7 +261,7 @@ bool TimeHeldChanges(const std::string& log, int rounds, HWND companion, std::ve
         SendMessageTimeoutW(companion, kCompanionClock, 0, 0, SMTO_NORMAL, 10000, &answer);
         const bool held = Starts(log).size() == before;
         CloseCovering(&covering);
-        const DWORD gone = GetTickCount();
+        const DWORD gone = g_coveringGone;
         if (!held || !WaitFor([&] { return Starts(log).size() > before; }, 20000)) {
             return false;
         }

@@ -155,21 +155,23 @@ void Change(const wchar_t* arguments)
     ArmClock();
 }
 
-// A full-screen window, or the battery when the user asked so, holds the
-// changes the companion makes on its own.
-bool Held()
+bool FullScreenHolds()
 {
-    return (g_settings.holdFullScreen && FullScreenWindowShown(GetCurrentProcessId())) ||
-           (g_settings.holdOnBattery && RunsOnBatteryNow());
+    return g_settings.holdFullScreen && FullScreenWindowShown(GetCurrentProcessId());
 }
 
-// While a change waits, a full-screen window is looked for again now and
-// then; the battery's end comes as a broadcast.
-void WatchHold()
+// A full-screen window, or the battery when the user asked so, holds the
+// changes the companion makes on its own. While a change waits for a
+// full-screen window to go, it is looked for again now and then; the
+// battery's end comes as a broadcast.
+bool Held()
 {
-    if (g_settings.holdFullScreen) {
+    if (FullScreenHolds()) {
         SetTimer(g_window, kHeldTimer, kHeldLookMs, nullptr);
+        return true;
     }
+    KillTimer(g_window, kHeldTimer);
+    return g_settings.holdOnBattery && RunsOnBatteryNow();
 }
 
 // A change the companion makes on its own, for the timer or an event. A
@@ -183,7 +185,6 @@ void OwnChange(bool timer)
     }
     if (Held()) {
         g_missed = true;
-        WatchHold();
         return;
     }
     Change(kOwnChange);
@@ -196,11 +197,9 @@ void ChangeMissed()
         return;
     }
     if (Held()) {
-        WatchHold();
         return;
     }
     g_missed = false;
-    KillTimer(g_window, kHeldTimer);
     Change(kOwnChange);
 }
 

@@ -832,6 +832,10 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     const std::string missing = FirstLine(kNotDirectory);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == missing; })) << TextOf(window);
     EXPECT_FALSE(ErrorBoxShown(run.Id()));
+    // Once the first run has ended, which would drop the next.
+    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
     PostMessageW(window, WM_COMMAND, kMenuNext, 0);
     BoxScan scan{run.Id()};
     ASSERT_TRUE(WaitUntil([&] {
@@ -847,6 +851,12 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     PostClick(scan.found, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
     EXPECT_EQ(TextOf(window), missing);
+    // The timer's run an hour later, now without a folder at all: the tip
+    // says so, which the run tells only after any box it showed was closed.
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\n");
+    ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 61 * 60, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == FirstLine(kNoDirectory); })) << TextOf(window);
+    EXPECT_FALSE(ErrorBoxShown(run.Id())) << "the timer's run showed a box";
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code));
