@@ -256,10 +256,17 @@ bool TimeHeldChanges(const std::string& log, int rounds, HWND companion, std::ve
             return false;
         }
         PostMessageW(companion, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
-        // The companion has handled the unlock, and held it, once it answers.
+        // A change it did not hold would have started by then.
         DWORD_PTR answer = 0;
         SendMessageTimeoutW(companion, kCompanionClock, 0, 0, SMTO_NORMAL, 10000, &answer);
+        Sleep(500);
         const bool held = Starts(log).size() == before;
+        if (!held) {
+            std::fprintf(stderr, "round %d: the full-screen window did not hold the change\n", i);
+        }
+        // The companion looks again every two seconds: the window ends at
+        // another point of that period each round.
+        Sleep(static_cast<DWORD>(i) * 2000 / rounds);
         CloseCovering(&covering);
         const DWORD gone = g_coveringGone;
         if (!held || !WaitFor([&] { return Starts(log).size() > before; }, 20000)) {
