@@ -3,6 +3,8 @@
 #include <shellapi.h>
 
 #include "companion/ShownPictures.h"
+#include "resources/ProgramIcon.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -31,9 +33,14 @@ int AddTrayIcon(HWND window, UINT callbackMessage, const wchar_t* tip)
     NOTIFYICONDATAW data = IconData(window);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = callbackMessage;
-    data.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    // The notification area keeps a copy of the icon.
+    data.hIcon = LoadProgramIcon(IDI_VELMORA, true);
     CopyTip(tip, &data);
-    return Shell_NotifyIconW(NIM_ADD, &data) ? 1 : 0;
+    const int added = Shell_NotifyIconW(NIM_ADD, &data) ? 1 : 0;
+    if (data.hIcon != nullptr) {
+        DestroyIcon(data.hIcon);
+    }
+    return added;
 }
 
 int SetTrayTip(HWND window, const wchar_t* tip)

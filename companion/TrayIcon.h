@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-// Adds the icon of `window`, whose mouse messages then come to it as
-// `callbackMessage` (the mouse message in lParam). Called again after
-// Explorer restarted, when its notification area is new and empty.
-// Returns 1 when the icon is shown.
+// Adds the program's icon, at the small-icon size, for `window`, whose mouse
+// messages then come to it as `callbackMessage` (the mouse message in
+// lParam). Called again after Explorer restarted, when its notification area
+// is new and empty. Returns 1 when the icon is shown.
 int AddTrayIcon(HWND window, UINT callbackMessage, const wchar_t* tip);
 
 // Changes the tip of the icon of `window`. Returns 1 when changed.

@@ -18,10 +18,11 @@ inline constexpr char kNoneSettable[] =
 // Start-up's, for a switch it does not know, which follows the text.
 inline constexpr char kUnknownSwitch[] =
     "使えるスイッチは次の通りです\r\n\r\n"
-    "/change\t壁紙を変更する\r\n"
-    "/previous\t前の壁紙に戻す\r\n"
-    "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
-    "/settings\t設定画面を開く\r\n\r\n"
+    "/change　壁紙を変更する\r\n"
+    "/previous　前の壁紙に戻す\r\n"
+    "/never　表示中の壁紙を今後使わない\r\n"
+    "/never:2　2番目の画面の壁紙を今後使わない\r\n"
+    "/settings　設定画面を開く\r\n\r\n"
     "次のスイッチは分かりません: ";
 
 // The settings dialog's.
