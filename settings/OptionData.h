@@ -19,4 +19,6 @@ struct OptionData {
     int onResume;                  // the companion changes the picture on resume from sleep
     int hotkey;                    // "next picture" key: modifiers * 256 + virtual key; 0: none
     int atLogon;                   // a shortcut in the Startup folder changes the wallpaper at logon
+    int holdFullScreen;            // the companion's own changes wait while a window fills a monitor
+    int holdOnBattery;             // the companion's own changes wait while on battery
 };

@@ -1,6 +1,6 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey and atLogon, read through the platform's
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery, read through the platform's
 // profile functions and written whole.
 #pragma once
 
@@ -13,7 +13,8 @@ extern char g_iniPath[kPathBufferSize];
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
-// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0). Texts are cut to
+// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
+// holdOnBattery 0). Texts are cut to
 // 260 characters. The keys after bitmapOnly take a value that is missing or
 // not a decimal number as their default; numbers are kept as they stand,
 // unknown ones included. Does nothing when either
