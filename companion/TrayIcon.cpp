@@ -12,6 +12,10 @@ namespace {
 
 const UINT kIconId = 1;
 
+// Which variant the notification area shows: a tip changes far more often
+// than the pause, and loading the icon is not free.
+bool g_shownPaused;
+
 // The record as Windows XP's shell knows it: later fields would make XP
 // refuse it.
 NOTIFYICONDATAW IconData(HWND window)
@@ -73,15 +77,27 @@ int AddTrayIcon(HWND window, UINT callbackMessage, const wchar_t* tip, bool paus
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = callbackMessage;
     CopyTip(tip, &data);
-    return NotifyWithIcon(NIM_ADD, &data, paused) ? 1 : 0;
+    if (!NotifyWithIcon(NIM_ADD, &data, paused)) {
+        return 0;
+    }
+    g_shownPaused = paused;
+    return 1;
 }
 
 int SetTrayTip(HWND window, const wchar_t* tip, bool paused)
 {
     NOTIFYICONDATAW data = IconData(window);
-    data.uFlags = NIF_TIP | NIF_ICON;
     CopyTip(tip, &data);
-    return NotifyWithIcon(NIM_MODIFY, &data, paused) ? 1 : 0;
+    if (paused == g_shownPaused) {
+        data.uFlags = NIF_TIP;
+        return Shell_NotifyIconW(NIM_MODIFY, &data) ? 1 : 0;
+    }
+    data.uFlags = NIF_TIP | NIF_ICON;
+    if (!NotifyWithIcon(NIM_MODIFY, &data, paused)) {
+        return 0;
+    }
+    g_shownPaused = paused;
+    return 1;
 }
 
 void RemoveTrayIcon(HWND window)

@@ -16,7 +16,6 @@
 #include "companion/TrayMenu.h"
 #include "resources/ResourceIds.h"
 #include "tests/program/ProgramDriver.h"
-#include "tests/support/MessageTexts.h"
 #include "tests/support/ProgramIcons.h"
 #include "tests/support/TestFiles.h"
 
@@ -124,16 +123,37 @@ public:
     TestTray(const TestTray&) = delete;
     TestTray& operator=(const TestTray&) = delete;
 
-    // The icon record given last, once one came within the wait.
-    bool Wait(std::vector<uint8_t>* data) const
+    // Waits for an icon to be given whose bitmap is `expected` (0xAARRGGBB,
+    // top row first, at the small-icon size, in 32 bits); false when none
+    // came within the wait. Each record is checked as Wine lays it out.
+    bool WaitForIcon(const std::vector<uint32_t>& expected) const
     {
-        if (WaitForSingleObject(g_received.arrived, kWaitMs) != WAIT_OBJECT_0) {
-            return false;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < kWaitMs) {
+            if (WaitForSingleObject(g_received.arrived, kWaitMs - (GetTickCount() - start)) != WAIT_OBJECT_0) {
+                return false;
+            }
+            EnterCriticalSection(&g_received.lock);
+            const std::vector<uint8_t> data = g_received.data;
+            LeaveCriticalSection(&g_received.lock);
+            WineNotifyData head = {};
+            std::memcpy(&head, data.data(), sizeof head);
+            EXPECT_EQ(head.width, static_cast<UINT>(GetSystemMetrics(SM_CXSMICON)));
+            EXPECT_EQ(head.height, static_cast<UINT>(GetSystemMetrics(SM_CYSMICON)));
+            EXPECT_EQ(head.bitsPerPixel, 32u) << "an icon without its alpha channel";
+            const size_t mask = (static_cast<size_t>(head.width) * head.height + 15) / 16 * 2;
+            const size_t colour = static_cast<size_t>(head.width) * head.height * 4;
+            EXPECT_EQ(data.size(), sizeof head + mask + colour) << "a record of another layout than Wine's";
+            if (head.bitsPerPixel != 32 || data.size() != sizeof head + mask + colour) {
+                return false;
+            }
+            std::vector<uint32_t> shown(static_cast<size_t>(head.width) * head.height);
+            std::memcpy(shown.data(), data.data() + sizeof head + mask, colour);
+            if (shown == expected) {
+                return true;
+            }
         }
-        EnterCriticalSection(&g_received.lock);
-        *data = g_received.data;
-        LeaveCriticalSection(&g_received.lock);
-        return true;
+        return false;
     }
 
 private:
@@ -141,69 +161,35 @@ private:
     DWORD threadId_ = 0;
 };
 
-struct BoxScan {
-    DWORD except;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindErrorBox(HWND window, LPARAM param)
-{
-    BoxScan* scan = reinterpret_cast<BoxScan*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (process != scan->except && IsWindowVisible(window) && lstrcmpA(className, "#32770") == 0 &&
-        TextOf(window) == "ERROR") {
-        scan->found = window;
-    }
-    return TRUE;
-}
-
 }  // namespace
 
 // The companion shows the program's own icon at the small-icon size, not a
-// stock one: the bitmap the notification area gets is the icon's image of
-// that size, pixel for pixel.
-TEST(TrayIcon, TheCompanionShowsTheProgramsIconAtTheSmallIconSize)
+// stock one, and its paused variant while paused: the bitmap the
+// notification area gets is the icon's image of that size, pixel for pixel.
+TEST(TrayIcon, TheCompanionShowsTheProgramsIconAndItsPausedVariant)
 {
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    const std::vector<uint32_t> icon = ProgramIconPixels(BuiltProgram(), IDI_VELMORA, size);
+    const std::vector<uint32_t> paused = ProgramIconPixels(BuiltProgram(), IDI_VELMORA_PAUSED, size);
+    ASSERT_EQ(icon.size(), static_cast<size_t>(size) * size);
+    ASSERT_EQ(paused.size(), icon.size());
     TestTray tray;
     InstalledProgram program("trayicon");
-    // No wallpaper folder: the first change only says so.
+    // No wallpaper folder: the first change only says so, in the tip.
     WriteBytes(program.IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\n");
     RunningProgram run(program.exe);
     ASSERT_TRUE(run.Started());
 
-    std::vector<uint8_t> data;
-    const bool given = tray.Wait(&data);
+    EXPECT_TRUE(tray.WaitForIcon(icon)) << "the notification area was not given the program's icon";
     HWND companion = nullptr;
     EXPECT_TRUE(WaitUntil([&] { return (companion = FindCompanion()) != nullptr; })) << "no companion window";
-    BoxScan scan{run.Id()};
-    EXPECT_TRUE(WaitUntil([&] {
-        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-        return scan.found != nullptr;
-    })) << "the first change did not run";
-    if (scan.found != nullptr) {
-        EXPECT_EQ(ReadBox(scan.found).text, kNoDirectory);
-        PostClick(scan.found, IDOK);
-    }
     if (companion != nullptr) {
+        PostMessageW(companion, WM_COMMAND, kMenuPauseHour, 0);
+        EXPECT_TRUE(tray.WaitForIcon(paused)) << "no paused icon while paused";
+        PostMessageW(companion, WM_COMMAND, kMenuResume, 0);
+        EXPECT_TRUE(tray.WaitForIcon(icon)) << "the icon did not come back on resuming";
         PostMessageW(companion, WM_COMMAND, kMenuExit, 0);
     }
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code)) << "the companion did not end";
-    ASSERT_TRUE(given) << "the notification area was given no icon";
-
-    WineNotifyData head = {};
-    std::memcpy(&head, data.data(), sizeof head);
-    const int size = GetSystemMetrics(SM_CXSMICON);
-    EXPECT_EQ(head.width, static_cast<UINT>(size));
-    EXPECT_EQ(head.height, static_cast<UINT>(GetSystemMetrics(SM_CYSMICON)));
-    ASSERT_EQ(head.bitsPerPixel, 32u) << "an icon without its alpha channel";
-    const size_t mask = (static_cast<size_t>(head.width) * head.height + 15) / 16 * 2;
-    const size_t colour = static_cast<size_t>(head.width) * head.height * 4;
-    ASSERT_EQ(data.size(), sizeof head + mask + colour) << "a record of another layout than Wine's";
-    std::vector<uint32_t> shown(static_cast<size_t>(head.width) * head.height);
-    std::memcpy(shown.data(), data.data() + sizeof head + mask, colour);
-    EXPECT_EQ(shown, ProgramIconPixels(BuiltProgram(), IDI_VELMORA, size));
 }
