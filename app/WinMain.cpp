@@ -7,7 +7,9 @@
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
 #include "app/DialogCommand.h"
+#include "app/PictureActions.h"
 #include "app/PreviousRun.h"
+#include "app/RecycleRun.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
 #include "companion/CompanionLink.h"
@@ -27,11 +29,27 @@ namespace {
 // item runs into the next.
 const char kSwitchesKnown[] =
     "使えるスイッチは次の通りです\r\n\r\n"
-    "/change　壁紙を変更する\r\n"
-    "/previous　前の壁紙に戻す\r\n"
-    "/never　表示中の壁紙を今後使わない\r\n"
-    "/never:2　2番目の画面の壁紙を今後使わない\r\n"
-    "/settings　設定画面を開く\r\n\r\n"
+    "/change　壁紙を変更する
+"
+    "/previous　前の壁紙に戻す
+"
+    "/never　表示中の壁紙を今後使わない
+"
+    "/open　表示中の画像を開く
+"
+    "/show　表示中の画像をフォルダで表示する
+"
+    "/favorite　表示中の画像をお気に入りにコピーする
+"
+    "/recycle　表示中の画像をごみ箱に移動する
+"
+    "/never:2、/open:2 など　2番目の画面の画像に対して行う
+"
+    "/settings　設定画面を開く
+"
+    "/quiet　メッセージを表示しない
+
+"
     "次のスイッチは分かりません: ";
 
 const char kSettingsUnreadable[] =
@@ -114,10 +132,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     if (option.interval > 0 && request.what == kNoSwitch) {
         return RunCompanion(moduleDir, dataDir);
     }
+    if (request.what == kOpenSwitch) {
+        OpenShownPicture(dataDir, request.entry);
+        return 0;
+    } else if (request.what == kShowSwitch) {
+        ShowShownPicture(dataDir, request.entry);
+        return 0;
+    } else if (request.what == kFavoriteSwitch) {
+        CopyShownPictureToFavorites(&option, iniPath, dataDir, request.entry);
+        return 0;
+    }
     if (request.what == kPreviousSwitch) {
         ShowPreviousWallpaper(&option, dataDir);
     } else if (request.what == kNeverSwitch) {
         SetShownPictureAside(&option, dataDir, request.entry);
+    } else if (request.what == kRecycleSwitch) {
+        RecycleShownPicture(&option, dataDir, request.entry);
     } else {
         ChangeWallpaper(&option, dataDir);
     }

@@ -130,7 +130,9 @@ TEST(SwitchList, EveryLineOfTheBoxIsOneItem)
     for (size_t at = text.text.find(L"\r\n"); at != std::wstring::npos; at = text.text.find(L"\r\n", at + 2)) {
         ++lines;
     }
-    for (const wchar_t* item : {L"\r\n/change", L"\r\n/previous", L"\r\n/never　", L"\r\n/never:2", L"\r\n/settings"}) {
+    for (const wchar_t* item : {L"\r\n/change　", L"\r\n/previous　", L"\r\n/never　", L"\r\n/open　", L"\r\n/show　",
+                                L"\r\n/favorite　", L"\r\n/recycle　", L"\r\n/never:2、", L"\r\n/settings　",
+                                L"\r\n/quiet　"}) {
         EXPECT_NE(text.text.find(item), std::wstring::npos) << "no line of its own for an item";
     }
     const int line = LineHeight();
