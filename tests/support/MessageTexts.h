@@ -18,27 +18,16 @@ inline constexpr char kNoneSettable[] =
 // Start-up's, for a switch it does not know, which follows the text.
 inline constexpr char kUnknownSwitch[] =
     "使えるスイッチは次の通りです\r\n\r\n"
-    "/change　壁紙を変更する
-"
-    "/previous　前の壁紙に戻す
-"
-    "/never　表示中の壁紙を今後使わない
-"
-    "/open　表示中の画像を開く
-"
-    "/show　表示中の画像をフォルダで表示する
-"
-    "/favorite　表示中の画像をお気に入りにコピーする
-"
-    "/recycle　表示中の画像をごみ箱に移動する
-"
-    "/never:2、/open:2 など　2番目の画面の画像に対して行う
-"
-    "/settings　設定画面を開く
-"
-    "/quiet　メッセージを表示しない
-
-"
+    "/change　壁紙を変更する\r\n"
+    "/previous　前の壁紙に戻す\r\n"
+    "/never　表示中の壁紙を今後使わない\r\n"
+    "/open　表示中の画像を開く\r\n"
+    "/show　表示中の画像をフォルダで表示する\r\n"
+    "/favorite　表示中の画像をお気に入りにコピーする\r\n"
+    "/recycle　表示中の画像をごみ箱に移動する\r\n"
+    "/never:2、/open:2 など　2番目の画面の画像に対して行う\r\n"
+    "/settings　設定画面を開く\r\n"
+    "/quiet　メッセージを表示しない\r\n\r\n"
     "次のスイッチは分かりません: ";
 
 // The settings dialog's.
