@@ -832,8 +832,8 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     const std::string missing = FirstLine(kNotDirectory);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == missing; })) << TextOf(window);
     EXPECT_FALSE(ErrorBoxShown(run.Id()));
-    // Once the first run has ended, which would drop the next.
-    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    // The run tells its failure before it ends; a request while it goes is dropped.
+    ASSERT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "the first run did not end";
     DWORD_PTR answer = 0;
     ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
     PostMessageW(window, WM_COMMAND, kMenuNext, 0);
