@@ -15,7 +15,7 @@
 // 4. puts child-start.exe in the program's place and times, eleven times,
 //    from a "next" posted to the companion to the start of the run it
 //    starts, against a process start alone; prints the medians;
-// 5. times, eleven times, from the end of a full-screen window that held
+// 5. times, eleven times, from the close of a full-screen window that held
 //    an unlock's change to the start of that change's run.
 #include <windows.h>
 
@@ -195,14 +195,9 @@ struct CoveringWindow {
     HWND window = nullptr;
 };
 
-// When the last covering window was destroyed: it is gone from then on,
-// whatever its thread still does.
-volatile DWORD g_coveringGone;
-
 LRESULT CALLBACK CoveringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DESTROY) {
-        g_coveringGone = GetTickCount();
         PostQuitMessage(0);
         return 0;
     }
@@ -267,8 +262,10 @@ bool TimeHeldChanges(const std::string& log, int rounds, HWND companion, std::ve
         // The companion looks again every two seconds: the window ends at
         // another point of that period each round.
         Sleep(static_cast<DWORD>(i) * 2000 / rounds);
+        // Gone for the companion once it is closed: its destruction under
+        // Wine comes up to seconds later.
+        const DWORD gone = GetTickCount();
         CloseCovering(&covering);
-        const DWORD gone = g_coveringGone;
         if (!held || !WaitFor([&] { return Starts(log).size() > before; }, 20000)) {
             return false;
         }
@@ -384,7 +381,7 @@ int main(int argc, char** argv)
     // Both medians carry the machine's noise: the difference can come out below 0.
     std::printf("the difference, the companion's share: %.0f ms\n", median - Median(direct));
     const double held = Median(afterFullScreen);
-    std::printf("a full-screen window's end to the held change's run: median %.0f ms (min %.0f, max %.0f, %d rounds; "
+    std::printf("a full-screen window's close to the held change's run: median %.0f ms (min %.0f, max %.0f, %d rounds; "
                 "goal under %.0f ms: %s)\n",
                 held, *std::min_element(afterFullScreen.begin(), afterFullScreen.end()),
                 *std::max_element(afterFullScreen.begin(), afterFullScreen.end()), kRounds, kHeldGoalMs,
