@@ -21,8 +21,9 @@
 //   guardpage        a touch of a guard page
 //   x87, sse         a division by zero with that unit's exception unmasked
 //   hang             a call that never returns
-//   late             a call that waits for the manual-reset event named
-//                    "VelmoraFixtureLate-PID" (PID: the process id) and then
+//   late             a call that raises the manual-reset event named
+//                    "VelmoraFixtureWaiting-PID" (PID: the process id),
+//                    waits for "VelmoraFixtureLate-PID" and then
 //                    does its work, writing its out-parameters, and raises
 //                    "VelmoraFixtureWritten-PID" once they are written
 //   throw            a C++ exception let out of the entry point, which
@@ -272,6 +273,9 @@ void Misbehave(const char* kind)
             Sleep(1000);
         }
     } else if (std::strncmp(kind, "late", 4) == 0) {
+        HANDLE waiting = LateEvent("VelmoraFixtureWaiting");
+        SetEvent(waiting);
+        CloseHandle(waiting);
         HANDLE go = LateEvent("VelmoraFixtureLate");
         WaitForSingleObject(go, INFINITE);
         CloseHandle(go);
