@@ -1,7 +1,7 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery, read through the platform's
-// profile functions and written whole.
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery,
+// read and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -14,18 +14,24 @@ extern char g_iniPath[kPathBufferSize];
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
 // interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
-// holdOnBattery 0). Texts are cut to
-// 260 characters. The keys after bitmapOnly take a value that is missing or
-// not a decimal number as their default; numbers are kept as they stand,
-// unknown ones included. Does nothing when either
-// pointer is null. Returns 0.
+// holdOnBattery 0). Keys are found as the platform's profile functions find
+// them; the file may be in the ANSI code page, or in UTF-16 or UTF-8 after a
+// byte-order mark. Texts are cut to 260 bytes after a whole character. The
+// keys after bitmapOnly take a value that is missing or not a decimal number
+// as their default; numbers are kept as they stand, unknown ones included.
+// The file is read in one go (see ReadSmallFile), so that a save at the same
+// moment never fails for it. Returns 1 when the file was read, is missing,
+// or is no option file (a directory, larger than 16 MiB, UTF-16 that does
+// not decode: every field its default); 0, every field its default, when it
+// is there but cannot be read now (another program holds it still after a
+// moment, memory ran out), or either pointer is null, when nothing is filled.
 int ReadOption(OptionData* option, const char* iniPath);
 
 // Writes every key of `option` to g_iniPath, leaving every other key and
-// section of the file as it was: the whole file is written anew and moved
-// over the old one (see ReplaceFileAtomically), so that a reader finds the
-// old file or the new one and never a mix. Keys and sections are set as
-// WritePrivateProfileString sets them. Returns 1 when the file was written
+// section of the file as it was, in the file's own encoding: the whole file
+// is written anew and moved over the old one (see ReplaceFileAtomically), so
+// that a reader finds the old file or the new one and never a mix. Keys and
+// sections are set as WritePrivateProfileString sets them. Returns 1 when the file was written
 // (or `option` is null, when nothing is written); 0 when it could not be, or
 // the old one could not be read, and the file is then as it was.
 int WriteOption(const OptionData* option);
