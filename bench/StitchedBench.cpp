@@ -103,7 +103,8 @@ int Child(const std::string& what, const std::string& name, const std::string& p
         // The one candidate must not be what the desktop shows from the run before.
         char none[] = "";
         SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, none, 0);
-        ok = ChangeSpanned(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
+        const char* const folders[kMaxFolders] = {work.c_str()};
+        ok = ChangeSpanned(&option, work.c_str(), folders, manager, ThreeSideBySide()) == kMonitorsChanged;
         ClearWallpaperList();
     } else {
         for (int i = 0; i < kMonitors; ++i) {
@@ -111,7 +112,8 @@ int Child(const std::string& what, const std::string& name, const std::string& p
         }
         OptionData option = {};
         option.eachMonitor = 1;
-        ok = ChangeEachMonitor(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
+        const char* const folders[kMaxFolders] = {work.c_str()};
+        ok = ChangeEachMonitor(&option, work.c_str(), folders, manager, ThreeSideBySide()) == kMonitorsChanged;
         ClearWallpaperList();
     }
     const SIZE_T peak = WorkingSet(true);

@@ -40,9 +40,21 @@ int ReadNewInt(const char* key, int fallback, const char* iniPath)
     return text[0] == '-' ? -static_cast<int>(value) : static_cast<int>(value);
 }
 
+// The key of a folder's setting: `base` for the first folder, base + "2" ..
+// for the others.
+void SlotKey(const char* base, int slot, char* key, int size)
+{
+    if (slot == 0) {
+        lstrcpynA(key, base, size);
+    } else {
+        wsprintfA(key, "%s%d", base, slot + 1);
+    }
+}
+
 }  // namespace
 
 char g_iniPath[kPathBufferSize];
+const char kDefaultSkip[] = "@eaDir;#recycle;#snapshot;$RECYCLE.BIN;System Volume Information;.*";
 
 int ReadOption(OptionData* option, const char* iniPath)
 {
@@ -64,6 +76,21 @@ int ReadOption(OptionData* option, const char* iniPath)
     option->onResume = ReadNewInt("onResume", 1, iniPath);
     option->hotkey = ReadNewInt("hotkey", 0, iniPath);
     option->atLogon = ReadNewInt("atLogon", 0, iniPath);
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        char key[16];
+        if (slot > 0) {
+            SlotKey("dir", slot, key, sizeof key);
+            GetPrivateProfileStringA(kSection, key, "", FolderOf(option, slot), kPathBufferSize, iniPath);
+        }
+        SlotKey("levels", slot, key, sizeof key);
+        option->levels[slot] = ReadNewInt(key, 5, iniPath);
+        SlotKey("monitors", slot, key, sizeof key);
+        GetPrivateProfileStringA(kSection, key, "", option->monitors[slot], kMonitorListSize, iniPath);
+    }
+    option->folderWeight = ReadNewInt("folderWeight", 0, iniPath);
+    // Present but empty is a list of no names: every folder is walked.
+    GetPrivateProfileStringA(kSection, "skip", kDefaultSkip, option->skip, kSkipListSize, iniPath);
+    option->skipHidden = ReadNewInt("skipHidden", 1, iniPath);
     return 0;
 }
 
@@ -277,6 +304,29 @@ bool FileBytes(const OptionText& option, std::string* bytes)
     return true;
 }
 
+bool HasKey(const Lines& lines, const char* key)
+{
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        if (IsSectionLine(line)) {
+            inSection = IsSection(line, kSection);
+        } else if (inSection && SameAsciiText(KeyOf(line), key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A key added with several folders is written where its value is not the
+// default or the file has it already, so that a file of one folder saved
+// again stays as it was.
+void SetNewKey(Lines* lines, const char* key, const std::string& value, bool isDefault)
+{
+    if (!isDefault || HasKey(*lines, key)) {
+        SetKey(lines, key, value);
+    }
+}
+
 // Writes `text` over the option file, whole and atomically.
 int ReplaceOptionFile(const OptionText& text)
 {
@@ -342,6 +392,21 @@ int WriteOption(const OptionData* option)
         for (const auto& entry : numbers) {
             SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
+        for (int slot = 0; slot < kMaxFolders; ++slot) {
+            const bool given = FolderOf(option, slot)[0] != '\0';
+            char key[16];
+            if (slot > 0) {
+                SlotKey("dir", slot, key, sizeof key);
+                SetNewKey(&text.lines, key, ValueIn(text, FolderOf(option, slot)), !given);
+            }
+            SlotKey("levels", slot, key, sizeof key);
+            SetNewKey(&text.lines, key, Decimal(option->levels[slot]), !given || option->levels[slot] == 5);
+            SlotKey("monitors", slot, key, sizeof key);
+            SetNewKey(&text.lines, key, option->monitors[slot], !given || option->monitors[slot][0] == '\0');
+        }
+        SetNewKey(&text.lines, "folderWeight", Decimal(option->folderWeight), option->folderWeight == 0);
+        SetNewKey(&text.lines, "skip", ValueIn(text, option->skip), std::strcmp(option->skip, kDefaultSkip) == 0);
+        SetNewKey(&text.lines, "skipHidden", Decimal(option->skipHidden), option->skipHidden == 1);
         return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;

@@ -1,7 +1,8 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey and atLogon, read through the platform's
-// profile functions and written whole.
+// onUnlock, onResume, hotkey, atLogon, dir2 .. dir16, levels .. levels16,
+// monitors .. monitors16, folderWeight, skip and skipHidden, read through
+// the platform's profile functions and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -10,17 +11,26 @@
 // Full path of the option file that WriteOption writes to.
 extern char g_iniPath[kPathBufferSize];
 
+// `skip` when option.ini has no such key: the folders that systems, NAS
+// boxes and the recycle bin keep for themselves, and every name that begins
+// with a dot.
+extern const char kDefaultSkip[];
+
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
-// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0). Texts are cut to
-// 260 characters. The keys after bitmapOnly take a value that is missing or
+// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, levels 5,
+// folderWeight 0, skip kDefaultSkip (an empty value stays empty),
+// skipHidden 1). Folder texts are cut to 260 characters, monitor lists to
+// 63 and skip to 1023. The keys after bitmapOnly take a value that is missing or
 // not a decimal number as their default; numbers are kept as they stand,
 // unknown ones included. Does nothing when either
 // pointer is null. Returns 0.
 int ReadOption(OptionData* option, const char* iniPath);
 
-// Writes every key of `option` to g_iniPath, leaving every other key and
+// Writes every key of `option` to g_iniPath (those of the folders and the
+// walk's rules, from dir2 on, only where the value is not the default or
+// the file has the key: a folder not given has only default values), leaving every other key and
 // section of the file as it was: the whole file is written anew and moved
 // over the old one (see ReplaceFileAtomically), so that a reader finds the
 // old file or the new one and never a mix. Keys and sections are set as

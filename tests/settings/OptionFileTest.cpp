@@ -41,6 +41,11 @@ OptionData Filled(const char* dir, const char* plugin, int size, int save, int b
     option.fit = fit;
     option.onUnlock = 1;
     option.onResume = 1;
+    for (int& levels : option.levels) {
+        levels = 5;
+    }
+    lstrcpyA(option.skip, kDefaultSkip);
+    option.skipHidden = 1;
     return option;
 }
 
