@@ -49,7 +49,6 @@ unsigned FoldersOfMonitor(const OptionData* option, int monitor, int monitorCoun
         const unsigned bit = 1u << slot;
         // A list left beside no folder takes no monitor from the others.
         if (FolderOf(option, slot)[0] == '\0') {
-            unlisted |= bit;
             continue;
         }
         const char* list = option->monitors[slot];

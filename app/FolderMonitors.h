@@ -6,8 +6,8 @@
 #include "settings/OptionData.h"
 
 // The folders, a bit for each place of the settings (bit 0 `dir`), whose
-// pictures monitor number `monitor` of `monitorCount` gets. Only the lists
-// of folders given in `option` count. A monitor that a folder's list names gets the
+// pictures monitor number `monitor` of `monitorCount` gets, among the
+// folders given in `option`. A monitor that a folder's list names gets the
 // folders that name it; one that no list names gets the folders without a
 // list; numbers that name no monitor are ignored, and a folder whose list
 // names none of the monitors there are serves every monitor.

@@ -98,6 +98,7 @@ int Child(const std::string& what, const std::string& name, const std::string& p
     } else if (what == "span") {
         AddCandidate(work + "\\" + name);
         OptionData option = {};
+        lstrcpynA(option.dir, work.c_str(), sizeof option.dir);
         option.span = 1;
         option.fit = 1;
         // The one candidate must not be what the desktop shows from the run before.
@@ -111,6 +112,7 @@ int Child(const std::string& what, const std::string& name, const std::string& p
             AddCandidate(PicturePath(work, i));
         }
         OptionData option = {};
+        lstrcpynA(option.dir, work.c_str(), sizeof option.dir);
         option.eachMonitor = 1;
         const char* const folders[kMaxFolders] = {work.c_str()};
         ok = ChangeEachMonitor(&option, work.c_str(), folders, manager, ThreeSideBySide()) == kMonitorsChanged;
