@@ -200,6 +200,12 @@ int OpenRound(const char* dataDir, const char* const* folders, int folderCount)
                      MakeRoundPath(dataDir, folders[folder], round.path);
         if (round.kept) {
             MakeFolderKey(folders[folder], round.key);
+            // A folder given twice has one file, the first one's.
+            for (int earlier = 0; earlier < folder && round.kept; ++earlier) {
+                round.kept = !g_rounds[earlier].kept || std::strcmp(g_rounds[earlier].key, round.key) != 0;
+            }
+        }
+        if (round.kept) {
             // Every folder's file names the same last picture, written
             // together; one added since has none.
             char last[kPathBufferSize] = {};
