@@ -565,25 +565,49 @@ SIZE_T NewFileBytes()
     return bytes + kTrailerBytes;
 }
 
-// Whether a picture the run did not meet may still be there: a walk with
-// another extension list (no plug-ins, say) does not list it.
+// Whether the entry of the file read is of a picture the run did not meet
+// that may still be there: a walk with another extension list (no plug-ins,
+// or a plug-in removed) does not list it.
+bool Unlisted(int index)
+{
+    const MemoryState& m = g_memory;
+    const BYTE* entry = m.file + m.entries[index];
+    if ((entry[25] & kReusedBit) != 0) {
+        return false;
+    }
+    const EntryView view = ViewEntry(entry);
+    char name[kPathBufferSize];
+    lstrcpynA(name, view.name, view.nameLength + 1);
+    const int separator = FindLastSeparator(lstrlenA(name), name);
+    return MatchExtension(name + separator, m.extList) == 0;
+}
+
 bool AnyUnlisted()
 {
     const MemoryState& m = g_memory;
     for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
-        const BYTE* entry = m.file + m.entries[i];
-        if ((entry[25] & kReusedBit) != 0) {
-            continue;
-        }
-        const EntryView view = ViewEntry(entry);
-        char name[kPathBufferSize];
-        lstrcpynA(name, view.name, view.nameLength + 1);
-        const int separator = FindLastSeparator(lstrlenA(name), name);
-        if (MatchExtension(name + separator, m.extList) == 0) {
+        if (Unlisted(i)) {
             return true;
         }
     }
     return false;
+}
+
+// Adds to what the run learnt the unlisted pictures whose answers still hold
+// for its plug-ins, after those it met.
+bool CarryUnlisted()
+{
+    MemoryState& m = g_memory;
+    try {
+        for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
+            if (Unlisted(i) && AnswerHolds(m.file[m.entries[i] + 24])) {
+                m.learnt.push_back(static_cast<DWORD>(i));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 void FreeMemory()
@@ -733,8 +757,11 @@ int ClosePictureMemory()
         for (CSusiePlugin* plugin : m.plugins) {
             faulted = faulted || plugin->faulted != 0;
         }
-        // Kept as it is rather than lose what this walk could not see.
-        if ((m.changed || faulted || m.reused != m.entryCount) && !AnyUnlisted() &&
+        // A run without plug-ins, or one that learnt nothing, keeps the file
+        // as it is rather than lose what its walk could not see; any other
+        // writes what it learnt, so that the next run need not ask again.
+        const bool kept = AnyUnlisted() && (m.plugins.empty() || !(m.changed || faulted));
+        if (!kept && (m.changed || faulted || m.reused != m.entryCount) && CarryUnlisted() &&
             NewFileBytes() <= kMaxMemoryBytes) {
             char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
             if (buffer != nullptr) {

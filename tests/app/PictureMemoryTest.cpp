@@ -374,6 +374,53 @@ TEST_F(PictureMemory, APluginAddedRemovedOrReplacedHasItsAnswersAskedAgain)
     }
 }
 
+// A plug-in loaded first that reads a format of its own and pictures the
+// others are asked about: once it is removed, its own pictures are no longer
+// listed, and what the others were asked again must still be remembered.
+TEST_F(PictureMemory, WhatTheRunAfterAPluginsRemovalAskedIsNotAskedAgain)
+{
+    MakeTree();
+    const std::string first = plugins + "\\a-stbimage.spi";
+    CopyPlugin("stbimage", plugins, "a-stbimage.spi");
+    AddPlugin("m");
+    AddPlugin("q");
+    {
+        char list[MAX_PATH + 1] = {};
+        CSusiePluginManager* manager = LoadPluginTree(plugins.c_str(), list);
+        ASSERT_NE(manager->GetAt(2), nullptr);
+        ASSERT_EQ(manager->GetAt(0)->path, first);
+        delete manager;
+    }
+    WriteBytes(P("photo.png"), PngBytes(1024, 768));
+    // Named as the others' pictures are, read only by the one removed.
+    WriteBytes(P("photo.tdat"), PngBytes(1024, 768));
+    const std::string aside = dir / "a-stbimage.spi";
+    ASSERT_TRUE(MoveFileA(first.c_str(), aside.c_str()));
+    Run(Options(1));
+    ASSERT_TRUE(MoveFileA(aside.c_str(), first.c_str()));
+    Run(Options(1));
+    ASSERT_TRUE(MoveFileA(first.c_str(), aside.c_str()));
+
+    const RunRecord removal = Run(Options(1));
+    std::set<std::string> expected = {P("photo.tdat")};
+    expected.erase(removal.last);
+    EXPECT_EQ(Learnt(removal), expected);
+    for (int run = 0; run < 2; ++run) {
+        const RunRecord next = Run(Options(1));
+        EXPECT_EQ(next.messages, 0u);
+        EXPECT_TRUE(Learnt(next).empty()) << run << " " << *Learnt(next).begin();
+    }
+    // Back again, loaded before the others, it is asked about every picture
+    // that is no bitmap once more.
+    ASSERT_TRUE(MoveFileA(aside.c_str(), first.c_str()));
+    const RunRecord back = Run(Options(1));
+    expected = AllTdat();
+    expected.insert({P("photo.tdat"), P("photo.png")});
+    expected.erase(back.last);
+    EXPECT_EQ(Learnt(back), expected);
+    EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+}
+
 TEST_F(PictureMemory, ADamagedOrForeignMemoryIsLearntAgainWithoutAWord)
 {
     MakeTree();
