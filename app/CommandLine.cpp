@@ -17,6 +17,7 @@ const KnownSwitch kKnownSwitches[] = {
 };
 
 const char kNeverPrefix[] = "/never:";
+const char kQuietSwitch[] = "/quiet";
 constexpr int kMaxEntry = 999;
 
 // A word longer than this is no switch the program knows.
@@ -127,13 +128,22 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
     request->what = kNoSwitch;
     request->entry = 1;
     request->unknown[0] = '\0';
+    request->quiet = false;
     if (commandLine == nullptr) {
         return;
     }
     const char* cursor = commandLine;
     Word word;
+    bool decided = false;
     while (NextWord(&cursor, &word)) {
         if (word.text[0] != '/') {
+            continue;
+        }
+        if (!word.cut && PrefixLength(word, kQuietSwitch) == word.length) {
+            request->quiet = true;
+            continue;
+        }
+        if (decided) {
             continue;
         }
         int entry = 1;
@@ -142,11 +152,15 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
             request->what = what;
             request->entry = entry;
             request->unknown[0] = '\0';
-            return;
+            decided = true;
+            continue;
         }
         if (request->what == kNoSwitch) {
             request->what = kUnknownSwitch;
             lstrcpyA(request->unknown, word.text);
         }
+    }
+    if (request->quiet && request->what == kNoSwitch) {
+        request->what = kChangeSwitch;
     }
 }

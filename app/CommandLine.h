@@ -18,6 +18,9 @@ struct StartRequest {
     // For kUnknownSwitch: the first unknown switch as written, without its
     // quotes, cut after a whole character to at most 63 bytes.
     char unknown[64];
+    // /quiet, anywhere: the run shows no message box (a run the companion
+    // started on its own). Alone it asks for a change.
+    bool quiet;
 };
 
 // Reads `commandLine` (the arguments after the program's name; may be null):
@@ -26,5 +29,6 @@ struct StartRequest {
 // matched without regard to ASCII case; every other word is ignored. The
 // first switch the program knows decides, wherever it stands, and unknown
 // ones beside it are ignored; with no known switch but an unknown one the
-// result is kUnknownSwitch. Always fills `request`.
+// result is kUnknownSwitch. /quiet only sets `quiet`, whatever stands
+// beside it. Always fills `request`.
 void ParseCommandLine(const char* commandLine, StartRequest* request);

@@ -1,5 +1,7 @@
 #include "app/RunLock.h"
 
+#include "util/ProgramMessage.h"
+
 int RunExclusively(DWORD waitMs, void (*body)(void* context), void* context)
 {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
@@ -13,8 +15,12 @@ int RunExclusively(DWORD waitMs, void (*body)(void* context), void* context)
         CloseHandle(mutex);
         return 0;
     }
+    // A box the user has not closed yet must not keep the next run waiting:
+    // the run's messages come once the lock is free.
+    HoldProgramMessages();
     body(context);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
+    ReleaseProgramMessages();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "app/PreviousRun.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
+#include "companion/CompanionLink.h"
 #include "settings/DataFolder.h"
 #include "settings/OptionData.h"
 #include "settings/OptionDialog.h"
@@ -58,6 +59,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     StartRequest request;
     ParseCommandLine(commandLine, &request);
+    if (request.quiet) {
+        QuietProgramMessages();
+    }
     if (request.what == kUnknownSwitch) {
         ShowProgramMessageWithPath(nullptr, kSwitchesKnown, request.unknown, "ERROR", MB_ICONERROR);
         return 0;
@@ -80,6 +84,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     char dataDir[kPathBufferSize];
     if (!FindDataFolder(moduleDir, dataDir)) {
         ShowProgramMessage(nullptr, kNoDataFolder, "ERROR", MB_ICONERROR);
+        TellCompanionLastTry(FirstProgramMessage());
         return 0;
     }
     OptionData option = {};
@@ -96,6 +101,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     } else {
         ChangeWallpaper(&option, dataDir);
     }
+    TellCompanionLastTry(FirstProgramMessage());
     EndProcessIfPluginsFailed(0);
     return 0;
 }

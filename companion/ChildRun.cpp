@@ -44,7 +44,8 @@ bool DispatchWaiting(int* code)
 
 }  // namespace
 
-int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void (*ended)(int slot, bool succeeded))
+int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void (*ended)(int slot, bool succeeded),
+                           HANDLE watch, void (*watched)())
 {
     HANDLE processes[kMaxSlots] = {};
     DWORD started[kMaxSlots] = {};
@@ -63,7 +64,7 @@ int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void
                 ended(i, false);
             }
         }
-        HANDLE waitFor[kMaxSlots];
+        HANDLE waitFor[kMaxSlots + 1];
         int slotOf[kMaxSlots];
         int waiting = 0;
         DWORD timeout = INFINITE;
@@ -84,10 +85,21 @@ int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void
                 }
             }
         }
-        const DWORD woken = MsgWaitForMultipleObjects(static_cast<DWORD>(waiting), waitFor, FALSE, timeout, QS_ALLINPUT);
+        const bool watching = watch != INVALID_HANDLE_VALUE;
+        if (watching) {
+            waitFor[waiting] = watch;
+        }
+        const DWORD handles = static_cast<DWORD>(waiting) + (watching ? 1 : 0);
+        const DWORD woken = MsgWaitForMultipleObjects(handles, waitFor, FALSE, timeout, QS_ALLINPUT);
         int over = -1;
         bool succeeded = false;
-        if (woken < WAIT_OBJECT_0 + static_cast<DWORD>(waiting)) {
+        if (watching && woken == WAIT_OBJECT_0 + static_cast<DWORD>(waiting)) {
+            // Asked for again first, so that a change meanwhile is not lost.
+            if (!FindNextChangeNotification(watch)) {
+                watch = INVALID_HANDLE_VALUE;
+            }
+            watched();
+        } else if (woken < WAIT_OBJECT_0 + static_cast<DWORD>(waiting)) {
             over = slotOf[woken - WAIT_OBJECT_0];
             DWORD code = 1;
             succeeded = GetExitCodeProcess(processes[over], &code) && code == 0;

@@ -19,6 +19,10 @@ struct ChildSlot {
 // current directory and desktop); when that run ends, or cannot start,
 // clears `running` and calls `ended(slot index, succeeded)`: succeeded only
 // for a run that ended by itself with exit code 0. A run past its limit is
-// ended by force and fails. Between messages and ends it sleeps. Returns
-// WM_QUIT's code; runs still going then are left to go on.
-int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void (*ended)(int slot, bool succeeded));
+// ended by force and fails. `watch`, unless it is INVALID_HANDLE_VALUE, is
+// a change notice (FindFirstChangeNotification) waited for as well: when it
+// comes, `watched` is called and the notice asked for again. Between
+// messages, notices and ends it sleeps. Returns WM_QUIT's code; runs still
+// going then are left to go on.
+int RunMessagesAndChildren(const wchar_t* exe, ChildSlot* slots, int count, void (*ended)(int slot, bool succeeded),
+                           HANDLE watch, void (*watched)());

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "companion/BatteryPower.h"
+#include "companion/ChangePause.h"
 #include "companion/ChildRun.h"
+#include "companion/CompanionClock.h"
 #include "companion/CompanionLink.h"
+#include "companion/FullScreenWindow.h"
 #include "companion/NextKey.h"
 #include "companion/ShownPictures.h"
 #include "companion/TrayIcon.h"
@@ -22,9 +26,14 @@ namespace {
 
 const wchar_t kInstanceMutex[] = L"Local\\Velmora.Companion";
 const UINT kTrayMessage = WM_APP + 1;
-const UINT_PTR kIntervalTimer = 1;
+const UINT_PTR kClockTimer = 1;    // the interval's next change or the pause's end
 const UINT_PTR kDisplayTimer = 2;
 const UINT_PTR kResumeTimer = 3;
+const UINT_PTR kHeldTimer = 4;     // looks again for a full-screen window while a change waits
+// A change held by a full-screen window comes this long after it is gone,
+// at most: the window is looked for this often while a change waits.
+const DWORD kHeldLookMs = 2000;
+const wchar_t kOwnChange[] = L"/change /quiet";
 const int kNextKeyId = 1;
 // A burst of notifications within this time gives one change.
 const DWORD kSettleMs = 1500;
@@ -46,17 +55,40 @@ OptionData g_settings;
 int g_heldKey;                // the key registered now, 0 for none
 bool g_sessionNotices;        // unlock notices registered
 bool g_iconShown;             // the notification area took the icon
-DWORD g_lastChange;           // GetTickCount when the last change started
+ClockTime g_lastChange;       // when the last change started
+ClockTime g_nextDue;          // when the timer's next change is due
+unsigned g_clockFirings;      // the clock's timer, fired so far
+bool g_missed;                // a change of the timer or an event waits for the hold to end
+wchar_t g_lastTry[128];       // what went wrong on the last try, empty when nothing did
+bool g_runTold;               // the change run going has said how it went
 unsigned g_changes;           // changes started so far
 unsigned g_changesAtResume;   // g_changes at the first notice of a wake-up
 bool g_resumeSettling;
 bool g_displayWaiting;        // the monitors changed during a run
 std::vector<std::wstring> g_shown;
 
-DWORD IntervalMs(int minutes)
+ClockTime IntervalMs(int minutes)
 {
-    const DWORD most = USER_TIMER_MAXIMUM / 60000;
-    return minutes <= 0 ? 0 : static_cast<DWORD>(minutes) >= most ? USER_TIMER_MAXIMUM : minutes * 60000u;
+    return minutes <= 0 ? 0 : static_cast<ClockTime>(minutes) * 60000u;
+}
+
+// The clock's timer for what comes first: the interval's change or the end
+// of a timed pause. Due already, it fires at once and moves on from there.
+void ArmClock()
+{
+    const ClockTime now = ClockNow();
+    ClockTime due = g_nextDue;
+    const ClockTime pauseEnds = PauseEnds();
+    if (pauseEnds != 0 && (due == 0 || pauseEnds < due)) {
+        due = pauseEnds;
+    }
+    if (due == 0) {
+        KillTimer(g_window, kClockTimer);
+        return;
+    }
+    const ClockTime left = due > now ? due - now : 0;
+    SetTimer(g_window, kClockTimer, left >= USER_TIMER_MAXIMUM ? USER_TIMER_MAXIMUM : static_cast<UINT>(left),
+             nullptr);
 }
 
 // option.ini as it is now; without one, interval 0.
@@ -93,14 +125,19 @@ void AskForSessionNotices()
 // notification area may not take it yet, and a new Explorer has lost it:
 // it is added again after a run when it is not there, and when Explorer
 // says its taskbar is new.
+// The window's title is the tip too, for whoever reads it.
 void ShowIcon(bool again)
 {
+    wchar_t pause[64];
+    DescribePause(pause, sizeof pause / sizeof pause[0]);
     wchar_t tip[128];
-    MakeTrayTip(g_shown, tip, sizeof tip / sizeof tip[0]);
-    if (g_iconShown && !again && SetTrayTip(g_window, tip)) {
+    MakeTrayTip(pause, g_lastTry, g_shown, tip, sizeof tip / sizeof tip[0]);
+    SetWindowTextW(g_window, tip);
+    const bool paused = pause[0] != L'\0';
+    if (g_iconShown && !again && SetTrayTip(g_window, tip, paused)) {
         return;
     }
-    g_iconShown = AddTrayIcon(g_window, kTrayMessage, tip) != 0;
+    g_iconShown = AddTrayIcon(g_window, kTrayMessage, tip, paused) != 0;
 }
 
 // Asks for a change run; one asked for while another goes is dropped, not
@@ -113,11 +150,127 @@ void Change(const wchar_t* arguments)
     }
     lstrcpynW(slot->arguments, arguments, sizeof slot->arguments / sizeof slot->arguments[0]);
     slot->running = true;
-    g_lastChange = GetTickCount();
+    g_runTold = false;
+    g_lastChange = ClockNow();
     ++g_changes;
-    const DWORD interval = IntervalMs(g_settings.interval);
-    if (interval != 0) {
-        SetTimer(g_window, kIntervalTimer, interval, nullptr);
+    g_nextDue = g_lastChange + IntervalMs(g_settings.interval);
+    ArmClock();
+}
+
+// A full-screen window, or the battery when the user asked so, holds the
+// changes the companion makes on its own.
+bool Held()
+{
+    return (g_settings.holdFullScreen && FullScreenWindowShown(GetCurrentProcessId())) ||
+           (g_settings.holdOnBattery && RunsOnBatteryNow());
+}
+
+// While a change waits, a full-screen window is looked for again now and
+// then; the battery's end comes as a broadcast.
+void WatchHold()
+{
+    if (g_settings.holdFullScreen) {
+        SetTimer(g_window, kHeldTimer, kHeldLookMs, nullptr);
+    }
+}
+
+// A change the companion makes on its own, for the timer or an event. A
+// pause drops it, except the timer's, which comes at the pause's end; a
+// hold keeps it for when the hold ends.
+void OwnChange(bool timer)
+{
+    if (IsPaused(ClockNow())) {
+        g_missed = g_missed || timer;
+        return;
+    }
+    if (Held()) {
+        g_missed = true;
+        WatchHold();
+        return;
+    }
+    Change(kOwnChange);
+}
+
+// The change missed during a pause or a hold, once neither lasts.
+void ChangeMissed()
+{
+    if (!g_missed || IsPaused(ClockNow())) {
+        return;
+    }
+    if (Held()) {
+        WatchHold();
+        return;
+    }
+    g_missed = false;
+    KillTimer(g_window, kHeldTimer);
+    Change(kOwnChange);
+}
+
+// What has come due by the clock: a timed pause that ended, the interval.
+void ClockDue()
+{
+    const ClockTime now = ClockNow();
+    const bool wasPaused = PauseEnds() != 0;
+    if (wasPaused && !IsPaused(now)) {
+        ShowIcon(false);
+        ChangeMissed();
+    }
+    if (g_nextDue != 0 && now >= g_nextDue) {
+        // Due again an interval on, also when this one is held or dropped.
+        g_nextDue = now + IntervalMs(g_settings.interval);
+        OwnChange(true);
+    }
+    ArmClock();
+}
+
+void Pause(PauseLength length)
+{
+    StartPause(g_dataDir, length, ClockNow());
+    ShowIcon(false);
+    ArmClock();
+}
+
+void Resume()
+{
+    EndPause(g_dataDir);
+    ShowIcon(false);
+    ArmClock();
+    ChangeMissed();
+}
+
+// A run's word on its last try (see TellCompanionLastTry).
+void LastTry(const COPYDATASTRUCT* data)
+{
+    if (data == nullptr || data->dwData != kCompanionLastTry || data->lpData == nullptr) {
+        return;
+    }
+    const int chars = static_cast<int>(data->cbData / sizeof(wchar_t));
+    const int room = static_cast<int>(sizeof g_lastTry / sizeof g_lastTry[0]);
+    const int kept = chars < room ? chars : room;
+    if (kept <= 0) {
+        g_lastTry[0] = L'\0';
+    } else {
+        lstrcpynW(g_lastTry, static_cast<const wchar_t*>(data->lpData), kept);
+    }
+    g_runTold = true;
+    ShowIcon(false);
+}
+
+// monitors.txt may have been written by any run: the tip and the menu
+// follow it. A file being replaced may not read for a moment: what was
+// known stays until it reads again, unless the file is gone.
+void DataFolderChanged()
+{
+    std::vector<std::wstring> shown;
+    if (ReadShownPaths(g_dataDir, &shown) == 0) {
+        char memory[kPathBufferSize];
+        if (!JoinPath(g_dataDir, "monitors.txt", memory) || GetFileAttributesA(memory) != INVALID_FILE_ATTRIBUTES) {
+            return;
+        }
+    }
+    if (shown != g_shown) {
+        g_shown.swap(shown);
+        ShowIcon(false);
     }
 }
 
@@ -153,7 +306,8 @@ void Quit()
 }
 
 // The settings saved by the dialog: interval 0 ends the companion; a new
-// interval counts from the last change.
+// interval counts from the last change. Due already, the change comes now,
+// once: while a run goes it is dropped, and the next is an interval on.
 void Reload()
 {
     OptionData settings;
@@ -165,12 +319,13 @@ void Reload()
     if (settings.hotkey != g_heldKey) {
         HoldKey(settings.hotkey);
     }
-    if (settings.interval != g_settings.interval) {
-        const DWORD interval = IntervalMs(settings.interval);
-        const DWORD since = GetTickCount() - g_lastChange;
-        SetTimer(g_window, kIntervalTimer, since >= interval ? USER_TIMER_MINIMUM : interval - since, nullptr);
-    }
+    const bool newInterval = settings.interval != g_settings.interval;
     g_settings = settings;
+    if (newInterval) {
+        g_nextDue = g_lastChange + IntervalMs(settings.interval);
+        ClockDue();
+    }
+    ChangeMissed();
 }
 
 void Resumed()
@@ -187,8 +342,9 @@ void Resumed()
 
 void Timer(UINT_PTR id)
 {
-    if (id == kIntervalTimer) {
-        Change(L"/change");
+    if (id == kClockTimer) {
+        ++g_clockFirings;
+        ClockDue();
         return;
     }
     KillTimer(g_window, id);
@@ -198,14 +354,16 @@ void Timer(UINT_PTR id)
         if (g_slots[kChangeSlot].running) {
             g_displayWaiting = true;
         } else {
-            Change(L"/change");
+            OwnChange(false);
         }
     } else if (id == kResumeTimer) {
         g_resumeSettling = false;
         // One change for a wake-up, also when the timer gave it already.
         if (g_changes == g_changesAtResume) {
-            Change(L"/change");
+            OwnChange(false);
         }
+    } else if (id == kHeldTimer) {
+        ChangeMissed();
     }
 }
 
@@ -219,6 +377,14 @@ void Command(int id)
         OpenSettings();
     } else if (id == kMenuExit) {
         Quit();
+    } else if (id == kMenuPauseHour) {
+        Pause(kPauseHour);
+    } else if (id == kMenuPauseToday) {
+        Pause(kPauseToday);
+    } else if (id == kMenuPauseLong) {
+        Pause(kPauseUntilResumed);
+    } else if (id == kMenuResume) {
+        Resume();
     } else if (id >= kMenuNeverFirst && id < kMenuNeverFirst + kMenuMonitors) {
         Never(id - kMenuNeverFirst);
     } else if (id >= kMenuOpenFirst && id < kMenuOpenFirst + kMenuMonitors) {
@@ -246,18 +412,30 @@ LRESULT CALLBACK CompanionProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND || wParam == PBT_APMRESUMECRITICAL) {
             Resumed();
+        } else if (wParam == PBT_APMPOWERSTATUSCHANGE) {
+            ChangeMissed();
         }
         return TRUE;
+    case WM_TIMECHANGE:
+        ArmClock();
+        return 0;
     case WM_WTSSESSION_CHANGE:
         if (wParam == WTS_SESSION_UNLOCK && g_settings.onUnlock) {
-            Change(L"/change");
+            OwnChange(false);
         }
         return 0;
+    case WM_COPYDATA:
+        LastTry(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return TRUE;
+    case kCompanionClock:
+        MoveClock(static_cast<ClockTime>(wParam) * 1000u);
+        ClockDue();
+        return static_cast<LRESULT>(g_clockFirings);
     case kTrayMessage:
         if (lParam == WM_LBUTTONDBLCLK) {
             Change(L"/change");
         } else if (lParam == WM_RBUTTONUP || lParam == WM_CONTEXTMENU) {
-            ShowTrayMenu(window, g_shown, g_slots[kChangeSlot].running);
+            ShowTrayMenu(window, g_shown, g_slots[kChangeSlot].running, IsPaused(ClockNow()));
         }
         return 0;
     case kCompanionNext:
@@ -286,10 +464,15 @@ LRESULT CALLBACK CompanionProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-void RunEnded(int slot, bool)
+void RunEnded(int slot, bool succeeded)
 {
     if (slot != kChangeSlot) {
         return;
+    }
+    // A run that ended before it could say anything: a crash, or one ended
+    // for taking too long.
+    if (!g_runTold) {
+        lstrcpyW(g_lastTry, succeeded ? L"" : L"壁紙の変更が途中で終わりました");
     }
     // A failed run changes nothing here: the next is due as if it had worked.
     ReadShownPaths(g_dataDir, &g_shown);
@@ -297,7 +480,7 @@ void RunEnded(int slot, bool)
     AskForSessionNotices();
     if (g_displayWaiting) {
         g_displayWaiting = false;
-        Change(L"/change");
+        OwnChange(false);
     }
 }
 
@@ -348,13 +531,24 @@ int RunCompanion(const char* moduleDir, const char* dataDir)
     if (exeLength != 0 && exeLength <= MAX_PATH && CopyPath(moduleDir, g_moduleDir) && CopyPath(dataDir, g_dataDir) &&
         MakeWindow()) {
         ReadSettings(&g_settings);
+        ReadKeptPause(g_dataDir);
         g_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
         ReadShownPaths(g_dataDir, &g_shown);
         ShowIcon(true);
         HoldKey(g_settings.hotkey);
         AskForSessionNotices();
-        Change(L"/change");
-        RunMessagesAndChildren(g_exe, g_slots, kSlotCount, RunEnded);
+        // Nobody asked for the first change: it is the companion's own.
+        g_lastChange = ClockNow();
+        g_nextDue = g_lastChange + IntervalMs(g_settings.interval);
+        OwnChange(false);
+        ArmClock();
+        // The tip follows what any run records in the data folder.
+        HANDLE watch = FindFirstChangeNotificationA(g_dataDir, FALSE,
+                                                    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        RunMessagesAndChildren(g_exe, g_slots, kSlotCount, RunEnded, watch, DataFolderChanged);
+        if (watch != INVALID_HANDLE_VALUE) {
+            FindCloseChangeNotification(watch);
+        }
     }
     if (instance != nullptr) {
         CloseHandle(instance);

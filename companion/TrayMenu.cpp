@@ -39,9 +39,26 @@ void AddPerMonitor(HMENU menu, const wchar_t* text, int firstId, const std::vect
     AppendMenuW(menu, MF_POPUP | flags, reinterpret_cast<UINT_PTR>(monitors), text);
 }
 
+// 一時停止 and its lengths, or 再開 while paused.
+void AddPause(HMENU menu, bool paused)
+{
+    if (paused) {
+        AppendMenuW(menu, MF_STRING, kMenuResume, L"再開");
+        return;
+    }
+    HMENU lengths = CreatePopupMenu();
+    if (lengths == nullptr) {
+        return;
+    }
+    AppendMenuW(lengths, MF_STRING, kMenuPauseHour, L"1時間");
+    AppendMenuW(lengths, MF_STRING, kMenuPauseToday, L"今日は変更しない");
+    AppendMenuW(lengths, MF_STRING, kMenuPauseLong, L"再開するまで");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(lengths), L"一時停止");
+}
+
 }  // namespace
 
-void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing)
+void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing, bool paused)
 {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) {
@@ -53,6 +70,7 @@ void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool chan
     AddPerMonitor(menu, L"この壁紙を今後使わない", kMenuNeverFirst, paths, change);
     AddPerMonitor(menu, L"壁紙のフォルダを開く", kMenuOpenFirst, paths, 0);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AddPause(menu, paused);
     AppendMenuW(menu, MF_STRING, kMenuSettings, L"設定...");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, kMenuExit, L"終了");

@@ -11,6 +11,10 @@ constexpr int kMenuNext = 100;        // 次の壁紙
 constexpr int kMenuPrevious = 101;    // 前の壁紙に戻す
 constexpr int kMenuSettings = 102;    // 設定...
 constexpr int kMenuExit = 103;        // 終了
+constexpr int kMenuPauseHour = 104;   // 一時停止 > 1時間
+constexpr int kMenuPauseToday = 105;  // 一時停止 > 今日は変更しない
+constexpr int kMenuPauseLong = 106;   // 一時停止 > 再開するまで
+constexpr int kMenuResume = 107;      // 再開
 constexpr int kMenuNeverFirst = 200;  // この壁紙を今後使わない, + the monitor's index in monitors.txt
 constexpr int kMenuOpenFirst = 300;   // 壁紙のフォルダを開く, + the monitor's index
 constexpr int kMenuMonitors = 64;     // the most monitors the menu names
@@ -19,5 +23,6 @@ constexpr int kMenuMonitors = 64;     // the most monitors the menu names
 // ReadShownPaths): with several, the two commands about one picture name
 // each monitor's in a submenu; without any, they are greyed. With
 // `changing` (a change runs) the commands that change the wallpaper are
-// greyed. Returns when the menu has closed; a command chosen is posted.
-void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing);
+// greyed; `paused` gives 再開 in place of the 一時停止 submenu. Returns
+// when the menu has closed; a command chosen is posted.
+void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool changing, bool paused);

@@ -26,6 +26,8 @@ struct OptionData {
     int onResume;                  // the companion changes the picture on resume from sleep
     int hotkey;                    // "next picture" key: modifiers * 256 + virtual key; 0: none
     int atLogon;                   // a shortcut in the Startup folder changes the wallpaper at logon
+    int holdFullScreen;            // the companion's own changes wait while a window fills a monitor
+    int holdOnBattery;             // the companion's own changes wait while on battery
     char moreDirs[kMaxFolders - 1][kPathBufferSize];  // dir2 .. dir16; empty: no folder
     int levels[kMaxFolders];                          // levels of dir, dir2 ..: see WalkLevels
     char monitors[kMaxFolders][kMonitorListSize];     // monitors of dir, dir2 ..; empty: no list

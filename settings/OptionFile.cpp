@@ -76,6 +76,8 @@ int ReadOption(OptionData* option, const char* iniPath)
     option->onResume = ReadNewInt("onResume", 1, iniPath);
     option->hotkey = ReadNewInt("hotkey", 0, iniPath);
     option->atLogon = ReadNewInt("atLogon", 0, iniPath);
+    option->holdFullScreen = ReadNewInt("holdFullScreen", 1, iniPath);
+    option->holdOnBattery = ReadNewInt("holdOnBattery", 0, iniPath);
     for (int slot = 0; slot < kMaxFolders; ++slot) {
         char key[16];
         if (slot > 0) {
@@ -379,6 +381,8 @@ int WriteOption(const OptionData* option)
         {"onResume", option->onResume},
         {"hotkey", option->hotkey},
         {"atLogon", option->atLogon},
+        {"holdFullScreen", option->holdFullScreen},
+        {"holdOnBattery", option->holdOnBattery},
     };
     // Written whole and moved into place, so that a start at the same moment
     // reads the old settings or the new ones, and a crash leaves one of them.

@@ -1,8 +1,9 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey, atLogon, dir2 .. dir16, levels .. levels16,
-// monitors .. monitors16, folderWeight, skip and skipHidden, read through
-// the platform's profile functions and written whole.
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen, holdOnBattery,
+// dir2 .. dir16, levels .. levels16, monitors .. monitors16, folderWeight,
+// skip and skipHidden, read through the platform's profile functions and
+// written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -19,10 +20,10 @@ extern const char kDefaultSkip[];
 // Fills every field of `option` from the file at `iniPath`; a missing file,
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
-// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, levels 5,
-// folderWeight 0, skip kDefaultSkip (an empty value stays empty),
-// skipHidden 1). Folder texts are cut to 260 characters, monitor lists to
-// 63 and skip to 1023. The keys after bitmapOnly take a value that is missing or
+// interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
+// holdOnBattery 0, levels 5, folderWeight 0, skip kDefaultSkip (an empty
+// value stays empty), skipHidden 1). Folder texts are cut to 260
+// characters, monitor lists to 63 and skip to 1023. The keys after bitmapOnly take a value that is missing or
 // not a decimal number as their default; numbers are kept as they stand,
 // unknown ones included. Does nothing when either
 // pointer is null. Returns 0.

@@ -14,6 +14,7 @@ struct Case {
     StartSwitch what;
     const char* unknown;
     int entry;
+    bool quiet = false;
 };
 
 const Case kCases[] = {
@@ -49,6 +50,14 @@ const Case kCases[] = {
     {"/never:-1", kUnknownSwitch, "/never:-1", 1},
     {"/never:2x /previous", kPreviousSwitch, "", 1},
     {"/never2", kUnknownSwitch, "/never2", 1},
+    // /quiet goes with any switch, before or after it; alone it is a change.
+    {"/quiet", kChangeSwitch, "", 1, true},
+    {"/change /QUIET", kChangeSwitch, "", 1, true},
+    {"/quiet /never:3", kNeverSwitch, "", 3, true},
+    {"/previous /x /quiet", kPreviousSwitch, "", 1, true},
+    {"/quiet /x", kUnknownSwitch, "/x", 1, true},
+    {"/quiet:1", kUnknownSwitch, "/quiet:1", 1},
+    {"\"/quiet /change\"", kUnknownSwitch, "/quiet /change", 1},
 };
 
 }  // namespace
@@ -64,6 +73,7 @@ TEST(CommandLine, SwitchesAnywhereTheFirstKnownDecides)
         EXPECT_EQ(request.what, c.what);
         EXPECT_STREQ(request.unknown, c.unknown);
         EXPECT_EQ(request.entry, c.entry);
+        EXPECT_EQ(request.quiet, c.quiet);
     }
 }
 

@@ -101,7 +101,7 @@ TEST(ChildRun, EveryEndIsReportedAndARunPastItsLimitIsEnded)
         // Messages are handled while the run goes.
         SetTimer(window, 1, 100, nullptr);
         const DWORD start = GetTickCount();
-        EXPECT_EQ(RunMessagesAndChildren(Widen(exe).c_str(), slots, 2, RecordEnd), 7);
+        EXPECT_EQ(RunMessagesAndChildren(Widen(exe).c_str(), slots, 2, RecordEnd, INVALID_HANDLE_VALUE, nullptr), 7);
         KillTimer(window, 1);
         ASSERT_EQ(g_ended.size(), 1u);
         EXPECT_EQ(g_ended[0].slot, 0);
@@ -139,7 +139,7 @@ TEST(ChildRun, TwoSlotsRunSideBySide)
     ChildSlot slots[2] = {{L"/change", 20000, true}, {L"/settings", INFINITE, true}};
     g_ended.clear();
     g_expected = 2;
-    EXPECT_EQ(RunMessagesAndChildren(Widen(exe).c_str(), slots, 2, RecordEnd), 7);
+    EXPECT_EQ(RunMessagesAndChildren(Widen(exe).c_str(), slots, 2, RecordEnd, INVALID_HANDLE_VALUE, nullptr), 7);
     ASSERT_EQ(g_ended.size(), 2u);
     EXPECT_TRUE(g_ended[0].succeeded);
     EXPECT_TRUE(g_ended[1].succeeded);

@@ -1,8 +1,9 @@
 // Stands in for the program as the companion's child: appends its start
 // (tick, process id, arguments) to children.txt beside itself, then does
 // what behaviour.txt beside it says: "crash" ends it by an access
-// violation, "hang" never ends, "slow" ends after two seconds; else it
-// ends at once with code 0.
+// violation, "hang" never ends, "slow" ends after two seconds, "wait" ends
+// once the event Local\\Velmora.Test.Release is set; else it ends at once
+// with code 0.
 #include <windows.h>
 
 #include <cstdio>
@@ -56,6 +57,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         Sleep(INFINITE);
     } else if (std::strncmp(behaviour, "slow", 4) == 0) {
         Sleep(2000);
+    } else if (std::strncmp(behaviour, "wait", 4) == 0) {
+        HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, "Local\\Velmora.Test.Release");
+        if (release != nullptr) {
+            WaitForSingleObject(release, INFINITE);
+            CloseHandle(release);
+        }
     }
     return 0;
 }

@@ -49,9 +49,42 @@ BOOL CALLBACK FindErrorBox(HWND window, LPARAM param)
     return TRUE;
 }
 
+// True while a process that `parent` started runs.
+bool ChildRuns(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    bool runs = false;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        runs = runs || entry.th32ParentProcessID == parent;
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
+// The first line of a message of the program.
+std::string FirstLine(const char* text)
+{
+    const std::string whole = text;
+    return whole.substr(0, whole.find("\r\n"));
+}
+
+// True when a message box with the caption ERROR is shown by a process
+// other than `except`.
+bool ErrorBoxShown(DWORD except)
+{
+    BoxScan scan{except};
+    EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+    return scan.found != nullptr;
+}
+
 // The companion of a fresh copy of the program, with the stand-in in place
-// once its first change, a run without a wallpaper folder, has shown its
-// message.
+// once its first change, a run without a wallpaper folder, has said so in
+// the tip without a box: nobody asked for that run.
 class Companion {
 public:
     explicit Companion(const std::string& settings) : program_("companion")
@@ -63,29 +96,15 @@ public:
         GetWindowThreadProcessId(window_, &owner);
         EXPECT_EQ(owner, run_->Id());
         EXPECT_FALSE(IsWindowVisible(window_));
-        BoxScan scan{run_->Id()};
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-                return scan.found != nullptr;
-            }))
-            << "the first change did not run";
+        // The run tells the companion after any box it showed was closed.
+        EXPECT_TRUE(WaitUntil([&] { return Tip() == FirstLine(kNoDirectory); }))
+            << "the first change did not say why it failed: " << Tip();
+        EXPECT_FALSE(ErrorBoxShown(run_->Id())) << "the companion's own run showed a box";
         // The program's file may be renamed while it runs, as an update would.
         real_ = program_.dir / "Velmora-real.exe";
         EXPECT_TRUE(MoveFileA(program_.exe.c_str(), real_.c_str())) << GetLastError();
         const std::string standIn = TestProgramDir() + "\\child_stand_in.exe";
         EXPECT_TRUE(CopyFileA(standIn.c_str(), program_.exe.c_str(), TRUE)) << GetLastError();
-        if (scan.found != nullptr) {
-            EXPECT_EQ(ReadBox(scan.found).text, kNoDirectory);
-            DWORD firstRun = 0;
-            GetWindowThreadProcessId(scan.found, &firstRun);
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, firstRun);
-            PostClick(scan.found, IDOK);
-            if (process != nullptr) {
-                EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0) << "the first change did not end";
-                CloseHandle(process);
-            }
-        }
     }
 
     ~Companion()
@@ -99,6 +118,22 @@ public:
     }
 
     HWND Window() const { return window_; }
+    // Returns once no run of the companion goes and it has seen the last end.
+    void WaitForRunsToEnd() const
+    {
+        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run_->Id()); })) << "a run did not end";
+        MoveClock(0);
+    }
+    // The icon's tip, which the companion's window has as its title.
+    std::string Tip() const { return window_ != nullptr ? TextOf(window_) : std::string(); }
+    // Moves the companion's clock on by `seconds` and waits until it has
+    // done what came due; answers how often its clock's timer has fired.
+    DWORD_PTR MoveClock(WPARAM seconds) const
+    {
+        DWORD_PTR firings = 0;
+        EXPECT_NE(SendMessageTimeoutW(window_, kCompanionClock, seconds, 0, SMTO_NORMAL, kWaitMs, &firings), 0);
+        return firings;
+    }
     const InstalledProgram& Program() const { return program_; }
     const std::string& RealProgram() const { return real_; }
     RunningProgram& Run() { return *run_; }
@@ -106,6 +141,13 @@ public:
     void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
     {
         EXPECT_TRUE(PostMessageW(window_, message, wParam, lParam));
+    }
+
+    // As Post, returning once the companion has handled it.
+    void Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(window_, message, wParam, lParam, SMTO_NORMAL, kWaitMs, &answer), 0);
     }
 
     void Behave(const char* behaviour) const { WriteBytes(program_.dir / "behaviour.txt", behaviour); }
@@ -201,7 +243,7 @@ TEST(Companion, EveryEventStartsOneRunWithItsSwitch)
         LPARAM lParam;
         const char* switchText;  // null: no run
     } events[] = {
-        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, "/change"},
+        {"unlock", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0, "/change /quiet"},
         {"lock", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0, nullptr},
         {"the key", WM_HOTKEY, 1, 0, "/change"},
         {"次の壁紙", WM_COMMAND, kMenuNext, 0, "/change"},
@@ -213,6 +255,8 @@ TEST(Companion, EveryEventStartsOneRunWithItsSwitch)
     };
     for (const auto& event : events) {
         SCOPED_TRACE(event.name);
+        // A run still going would drop the event's.
+        companion.WaitForRunsToEnd();
         const size_t from = companion.Children().size();
         companion.Post(event.message, event.wParam, event.lParam);
         std::vector<std::string> expected;
@@ -257,7 +301,7 @@ TEST(Companion, ABurstOfNoticesGivesOneChange)
         }
         ASSERT_TRUE(companion.WaitForChildren(from + 1));
         EXPECT_GE(companion.Children()[from].tick - last, 1000u) << "the change did not wait for the burst to end";
-        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
     }
     // Without onResume a wake-up changes nothing.
     WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\nonResume=0\r\nonUnlock=0\r\n");
@@ -370,16 +414,8 @@ TEST(Companion, SavingAnIntervalStartsIt)
     GetWindowThreadProcessId(window, &id);
     HANDLE companion = OpenProcess(SYNCHRONIZE, FALSE, id);
     ASSERT_NE(companion, nullptr);
-    // Its first change: without a wallpaper folder, the run's message.
-    BoxScan scan{id};
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
-            return scan.found != nullptr;
-        }));
-    if (scan.found != nullptr) {
-        PostClick(scan.found, IDOK);
-    }
+    // Its first change: without a wallpaper folder, the run's word in the tip.
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == FirstLine(kNoDirectory); })) << TextOf(window);
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     EXPECT_EQ(WaitForSingleObject(companion, kWaitMs), WAIT_OBJECT_0) << "終了 did not end it";
     CloseHandle(companion);
@@ -389,21 +425,23 @@ TEST(Companion, SavingAnIntervalStartsIt)
 // whatever asked for that.
 TEST(Companion, TheIntervalCountsFromTheLastChange)
 {
-    Companion companion("interval=1\r\n");
+    Companion companion("interval=60\r\n");
     ASSERT_NE(companion.Window(), nullptr);
-    // Five seconds after the first change another is asked for: the timer's
-    // comes a minute after that one, not after the first.
-    const size_t from = companion.Children().size();
-    Sleep(5000);
+    // Half an hour after the first change another is asked for: the timer's
+    // comes an hour after that one, not after the first.
+    companion.MoveClock(30 * 60);
+    size_t from = companion.Children().size();
     companion.Post(WM_COMMAND, kMenuNext);
     ASSERT_TRUE(companion.WaitForChildren(from + 1));
-    ASSERT_TRUE(companion.WaitForChildren(from + 2, 90000)) << "the interval gave no change";
-    const std::vector<ChildStart> children = companion.Children();
-    EXPECT_EQ(children[from].arguments, "/change");
-    EXPECT_EQ(children[from + 1].arguments, "/change");
-    const DWORD apart = children[from + 1].tick - children[from].tick;
-    EXPECT_GE(apart, 59000u);
-    EXPECT_LE(apart, 65000u);
+    companion.WaitForRunsToEnd();
+    companion.MoveClock(60 * 60 - 1);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    // Settled's own runs are changes too: the hour counts from the last.
+    companion.WaitForRunsToEnd();
+    from = companion.Children().size();
+    companion.MoveClock(60 * 60);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "the interval gave no change";
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
 }
 
 namespace {
@@ -524,23 +562,6 @@ std::string FirstShown(const std::string& dir)
     return tab == std::string::npos || end == std::string::npos ? std::string() : memory.substr(tab + 1, end - tab - 1);
 }
 
-// True while a process that `parent` started runs.
-bool ChildRuns(DWORD parent)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    bool runs = false;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        runs = runs || entry.th32ParentProcessID == parent;
-    }
-    CloseHandle(snapshot);
-    return runs;
-}
-
 }  // namespace
 
 // The companion with the program's own runs: its switches are the ones the
@@ -577,4 +598,246 @@ TEST(Companion, ItsRunsChangeGoBackAndSetAside)
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
+}
+
+namespace {
+
+// A window of another process for the companion's test desktop, shown once
+// the object is made and closed when it goes.
+class CoveringWindow {
+public:
+    explicit CoveringWindow(const char* kind)
+    {
+        HANDLE shown = CreateEventA(nullptr, TRUE, FALSE, "Local\\Velmora.Test.Shown");
+        run_ = std::make_unique<RunningProgram>(TestProgramDir() + "\\covering_window.exe",
+                                                std::string(kind) + " Local\\Velmora.Test.Shown");
+        EXPECT_EQ(WaitForSingleObject(shown, kWaitMs), WAIT_OBJECT_0) << "the window was not shown";
+        CloseHandle(shown);
+        const std::vector<HWND> windows = run_->Windows(false);
+        EXPECT_EQ(windows.size(), 1u);
+        window_ = windows.empty() ? nullptr : windows[0];
+    }
+
+    ~CoveringWindow() { Close(); }
+
+    void Close()
+    {
+        if (window_ != nullptr) {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+            DWORD code = 1;
+            EXPECT_TRUE(run_->WaitForExit(&code));
+            window_ = nullptr;
+        }
+    }
+
+private:
+    std::unique_ptr<RunningProgram> run_;
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+// A window of another process that covers the monitor without a title bar
+// holds the timer and the events; the change they missed comes once, when
+// it is gone. A maximised window with its title bar holds nothing.
+TEST(Companion, AFullScreenWindowHoldsItsOwnChanges)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    companion.WaitForRunsToEnd();
+    size_t from = companion.Children().size();
+    {
+        CoveringWindow game("popup");
+        companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+        companion.MoveClock(61 * 60);
+        // What the user asks for still comes.
+        companion.Post(WM_COMMAND, kMenuNext);
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+        companion.WaitForRunsToEnd();
+        from = companion.Children().size();
+        game.Close();
+        ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "the missed change did not come";
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
+    }
+    companion.WaitForRunsToEnd();
+    from = companion.Children().size();
+    CoveringWindow maximised("maximised");
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "a maximised window held the change";
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
+}
+
+// holdFullScreen=0: a full-screen window holds nothing.
+TEST(Companion, AFullScreenWindowHoldsNothingWhenTheUserSaysSo)
+{
+    Companion companion("interval=60\r\nholdFullScreen=0\r\nholdOnBattery=1\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    CoveringWindow game("popup");
+    companion.WaitForRunsToEnd();
+    const size_t from = companion.Children().size();
+    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    // The rig's power is the host's, on mains: the battery holds nothing.
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
+}
+
+// Each pause and its end: the timer and the events change nothing while it
+// lasts, what the user asks for still does, the tip says until when, and
+// the end gives a picture only when an interval was missed.
+TEST(Companion, APauseHoldsTheTimerAndTheEventsUntilItEnds)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    const std::string pauseFile = companion.Program().dir / "paused.txt";
+    const struct {
+        const char* name;
+        int command;
+        const char* tip;        // how the tip begins
+        int minutesToTheEnd;    // 0: until resumed
+    } pauses[] = {
+        {"1時間", kMenuPauseHour, "一時停止中 (", 60},
+        {"今日は変更しない", kMenuPauseToday, "一時停止中 (今日は変更しない)", 24 * 60},
+        {"再開するまで", kMenuPauseLong, "一時停止中 (再開するまで)", 0},
+    };
+    for (const auto& pause : pauses) {
+        SCOPED_TRACE(pause.name);
+        companion.WaitForRunsToEnd();
+        size_t from = companion.Children().size();
+        companion.Send(WM_COMMAND, pause.command);
+        EXPECT_EQ(companion.Tip().rfind(pause.tip, 0), 0u) << companion.Tip();
+        EXPECT_EQ(GetFileAttributesA(pauseFile.c_str()) != INVALID_FILE_ATTRIBUTES, pause.minutesToTheEnd == 0);
+        companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+        companion.Post(WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+        companion.Post(WM_COMMAND, kMenuPrevious);
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/previous"});
+        companion.WaitForRunsToEnd();
+        from = companion.Children().size();
+        // The interval passes during the pause, which ends after it.
+        if (pause.minutesToTheEnd != 0) {
+            companion.MoveClock(pause.minutesToTheEnd * 60 + 60);
+        } else {
+            companion.MoveClock(61 * 60);
+            EXPECT_EQ(companion.Settled(from), std::vector<std::string>{});
+            companion.WaitForRunsToEnd();
+            from = companion.Children().size();
+            companion.Post(WM_COMMAND, kMenuResume);
+        }
+        ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "the end of the pause gave no picture";
+        EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
+        EXPECT_EQ(companion.Tip().find("一時停止中"), std::string::npos) << companion.Tip();
+        EXPECT_EQ(GetFileAttributesA(pauseFile.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    // Resumed before an interval was missed: no picture.
+    companion.WaitForRunsToEnd();
+    const size_t from = companion.Children().size();
+    companion.Send(WM_COMMAND, kMenuPauseLong);
+    companion.MoveClock(10 * 60);
+    companion.Send(WM_COMMAND, kMenuResume);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{});
+}
+
+// A pause until resumed outlasts the companion: the next one starts paused
+// and changes nothing at its start. Its first change would wait for the run
+// lock, which the test holds, so a run it started would still be there.
+TEST(Companion, APauseUntilResumedLastsAcrossRestarts)
+{
+    InstalledProgram program("pausedstart");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\n");
+    WriteBytes(program.dir / "paused.txt", "");
+    HANDLE lock = CreateMutexA(nullptr, TRUE, "Local\\Velmora.ChangeRun");
+    ASSERT_NE(lock, nullptr);
+    RunningProgram run(program.exe);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; }));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+    EXPECT_FALSE(ChildRuns(run.Id())) << "a paused companion changed the picture at its start";
+    EXPECT_EQ(TextOf(window), "一時停止中 (再開するまで)");
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    // Resumed, with no interval missed: still no run; the file is gone.
+    ASSERT_NE(SendMessageTimeoutW(window, WM_COMMAND, kMenuResume, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+    EXPECT_FALSE(ChildRuns(run.Id()));
+    EXPECT_EQ(GetFileAttributesA((program.dir / "paused.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TextOf(window), "Velmora");
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    DWORD code = 1;
+    EXPECT_TRUE(run.WaitForExit(&code));
+}
+
+// Shortening the interval while a change runs: the change now due is
+// dropped for the run going, and the timer does not fire again and again
+// until that run ends.
+TEST(Companion, ShorteningTheIntervalDuringARunFiresTheTimerOnce)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    companion.WaitForRunsToEnd();
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, "Local\\Velmora.Test.Release");
+    ASSERT_NE(release, nullptr);
+    companion.Behave("wait");
+    const size_t from = companion.Children().size();
+    companion.Post(WM_COMMAND, kMenuNext);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1));
+    companion.Behave("");
+    companion.MoveClock(10 * 60);
+    const DWORD_PTR before = companion.MoveClock(0);
+    WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=5\r\n");
+    companion.Send(kCompanionReload);
+    // Room for a timer that fires every 10 ms to show itself.
+    Sleep(500);
+    const DWORD_PTR during = companion.MoveClock(0) - before;
+    EXPECT_LE(during, 1u) << "the timer fired " << during << " times while the run went";
+    SetEvent(release);
+    CloseHandle(release);
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+}
+
+// The tip follows monitors.txt whoever writes it: a start by hand, or a
+// shortcut's /change, that the companion did not start.
+TEST(Companion, TheTipFollowsWhatAnyRunRecords)
+{
+    Companion companion("interval=60\r\n");
+    ASSERT_NE(companion.Window(), nullptr);
+    companion.WaitForRunsToEnd();
+    const std::string picture = companion.Program().dir / "written by another run.bmp";
+    WriteBytes(picture, "BM");
+    WriteBytes(companion.Program().dir / "monitors.txt", "Velmora monitors 1\r\n0 0 1024 768\t" + picture + "\r\n");
+    EXPECT_TRUE(WaitUntil([&] { return companion.Tip().find("written by another run.bmp") != std::string::npos; }))
+        << companion.Tip();
+    // The failure of the first change stays first.
+    EXPECT_EQ(companion.Tip().rfind(FirstLine(kNoDirectory), 0), 0u) << companion.Tip();
+}
+
+// A run the user asks for through the companion says what went wrong in a
+// box, as a start by hand does, but only once the run lock is free; the
+// tip says it too.
+TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
+{
+    InstalledProgram program("loudrun");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=" + (program.dir / "asleep") + "\r\ninterval=60\r\n");
+    RunningProgram run(program.exe);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; }));
+    const std::string missing = FirstLine(kNotDirectory);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == missing; })) << TextOf(window);
+    EXPECT_FALSE(ErrorBoxShown(run.Id()));
+    PostMessageW(window, WM_COMMAND, kMenuNext, 0);
+    BoxScan scan{run.Id()};
+    ASSERT_TRUE(WaitUntil([&] {
+        EnumWindows(FindErrorBox, reinterpret_cast<LPARAM>(&scan));
+        return scan.found != nullptr;
+    })) << "the user's run showed no box";
+    EXPECT_EQ(ReadBox(scan.found).text, kNotDirectory);
+    HANDLE lock = CreateMutexA(nullptr, FALSE, "Local\\Velmora.ChangeRun");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(WaitForSingleObject(lock, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the box holds the run lock";
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    PostClick(scan.found, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    EXPECT_EQ(TextOf(window), missing);
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    DWORD code = 1;
+    EXPECT_TRUE(run.WaitForExit(&code));
 }

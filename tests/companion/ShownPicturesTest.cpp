@@ -23,10 +23,11 @@ ShownPicture Entry(LONG left, const std::string& picture)
     return entry;
 }
 
-std::wstring Tip(const std::vector<std::wstring>& paths, int size = 128)
+std::wstring Tip(const std::vector<std::wstring>& paths, int size = 128, const wchar_t* pause = L"",
+                 const wchar_t* failure = L"")
 {
     std::vector<wchar_t> tip(size);
-    MakeTrayTip(paths, tip.data(), size);
+    MakeTrayTip(pause, failure, paths, tip.data(), size);
     return tip.data();
 }
 
@@ -58,8 +59,42 @@ TEST(ShownPictures, TheTipNamesEachMonitorsPictureAsItIsNamed)
     ASSERT_EQ(ReadShownPaths(data.path.c_str(), &paths), 3);
     const std::wstring three = L"1: sea & sky.bmp\n2: 바다 풍경.bmp\n3: gone.bmp";
     EXPECT_TRUE(Tip(paths) == three) << Utf8(Tip(paths));
-    EXPECT_TRUE(Tip(paths, 12) == L"1: sea & sk") << "cut to the size given";
+    const std::wstring cut = L"1: s…\n2: 바…\n3: g…";
+    EXPECT_TRUE(Tip(paths, 18) == cut) << "cut evenly to the size given: " << Utf8(Tip(paths, 18));
 
     WriteBytes(data / "monitors.txt", "damaged");
     EXPECT_EQ(ReadShownPaths(data.path.c_str(), &paths), 0);
+}
+
+// The tip's room goes to the pause first, then to what went wrong, then to
+// the pictures, whose names are cut evenly so that every monitor is named.
+TEST(ShownPictures, TheTipPutsThePauseAndTheFailureFirst)
+{
+    const std::vector<std::wstring> two = {L"C:\\p\\" + std::wstring(100, L'a') + L".bmp",
+                                           L"C:\\p\\" + std::wstring(100, L'b') + L".bmp"};
+    const std::wstring pause = L"一時停止中 (15:30まで)";
+    const std::wstring failure = L"設定された壁紙ディレクトリが見つかりません";
+    const struct {
+        const char* name;
+        const wchar_t* pause;
+        const wchar_t* failure;
+        std::vector<std::wstring> paths;
+        std::wstring tip;
+    } cases[] = {
+        {"nothing to say", L"", L"", {}, L"Velmora"},
+        {"a pause alone", pause.c_str(), L"", {}, pause},
+        {"a failure alone", L"", failure.c_str(), {}, failure},
+        {"all three", pause.c_str(), failure.c_str(), {L"C:\\p\\sea.bmp"}, pause + L"\n" + failure + L"\nsea.bmp"},
+        {"long names cut evenly", pause.c_str(), failure.c_str(), two,
+         pause + L"\n" + failure + L"\n1: " + std::wstring(40, L'a') + L"…\n2: " + std::wstring(40, L'b') + L"…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tip = Tip(c.paths, 128, c.pause, c.failure);
+        EXPECT_TRUE(tip == c.tip) << Utf8(tip);
+        EXPECT_LE(tip.size(), 127u);
+    }
+    // A failure that fills the tip alone is cut, and leaves no room.
+    const std::wstring huge(200, L'x');
+    EXPECT_TRUE(Tip(two, 128, L"", huge.c_str()) == std::wstring(127, L'x'));
 }

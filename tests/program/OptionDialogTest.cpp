@@ -21,7 +21,7 @@ namespace {
 const char kExampleFile[] =
     "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
     "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n";
+    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n";
 
 }  // namespace
 
@@ -493,7 +493,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
 {
     InstalledProgram program("timing");
     WriteBytes(program.IniPath(),
-               "[OPTION]\r\ndir=C:\\a\r\nnoRepeat=0\r\neachMonitor=0\r\ninterval=15\r\nonUnlock=0\r\nhotkey=631\r\n");
+               "[OPTION]\r\ndir=C:\\a\r\nnoRepeat=0\r\neachMonitor=0\r\ninterval=15\r\nonUnlock=0\r\nhotkey=631\r\n"
+               "holdFullScreen=0\r\n");
     {
         SettingsWindow settings(program);
         ASSERT_NE(settings.dialog, nullptr);
@@ -501,6 +502,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
         EXPECT_FALSE(settings.Checked(IDC_EACH_MONITOR));
         EXPECT_FALSE(settings.Checked(IDC_ON_UNLOCK));
         EXPECT_TRUE(settings.Checked(IDC_ON_RESUME)) << "onResume is 1 when the file does not say";
+        EXPECT_FALSE(settings.Checked(IDC_HOLD_FULL_SCREEN));
+        EXPECT_FALSE(settings.Checked(IDC_HOLD_ON_BATTERY)) << "holdOnBattery is 0 when the file does not say";
         HWND interval = settings.Item(IDC_INTERVAL);
         const char* const choices[] = {"しない", "5分", "15分", "30分", "1時間", "3時間", "6時間", "1日"};
         ASSERT_EQ(SendMessageA(interval, CB_GETCOUNT, 0, 0), 8);
@@ -511,7 +514,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
         EXPECT_EQ(KeyOnScreen(settings), 631) << "Ctrl+F8";
         EXPECT_EQ(TextOf(settings.Item(IDC_KEY_TAKEN)), "");
 
-        for (int box : {IDC_NO_REPEAT, IDC_EACH_MONITOR, IDC_ON_UNLOCK, IDC_ON_RESUME}) {
+        for (int box : {IDC_NO_REPEAT, IDC_EACH_MONITOR, IDC_ON_UNLOCK, IDC_ON_RESUME, IDC_HOLD_FULL_SCREEN,
+                        IDC_HOLD_ON_BATTERY}) {
             Click(settings.dialog, box);
         }
         SendMessageA(interval, CB_SETCURSEL, 0, 0);
@@ -520,7 +524,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
         settings.ExpectClosed();
     }
     std::string saved = ReadBytes(program.IniPath());
-    for (const char* line : {"noRepeat=1", "eachMonitor=1", "interval=0", "onUnlock=1", "onResume=0", "hotkey=1400"}) {
+    for (const char* line : {"noRepeat=1", "eachMonitor=1", "interval=0", "onUnlock=1", "onResume=0", "hotkey=1400",
+                             "holdFullScreen=1", "holdOnBattery=1"}) {
         EXPECT_NE(saved.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << " in " << saved;
     }
 
@@ -532,6 +537,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
         EXPECT_TRUE(settings.Checked(IDC_NO_REPEAT));
         EXPECT_TRUE(settings.Checked(IDC_EACH_MONITOR));
         EXPECT_TRUE(settings.Checked(IDC_ON_UNLOCK));
+        EXPECT_TRUE(settings.Checked(IDC_HOLD_FULL_SCREEN));
+        EXPECT_FALSE(settings.Checked(IDC_HOLD_ON_BATTERY));
         EXPECT_EQ(SendMessageA(settings.Item(IDC_INTERVAL), CB_GETCURSEL, 0, 0), 0);
         SendMessageA(settings.Item(IDC_NEXT_KEY), HKM_SETHOTKEY, 0, 0);
         Click(settings.dialog, IDOK);

@@ -41,6 +41,7 @@ OptionData Filled(const char* dir, const char* plugin, int size, int save, int b
     option.fit = fit;
     option.onUnlock = 1;
     option.onResume = 1;
+    option.holdFullScreen = 1;
     for (int& levels : option.levels) {
         levels = 5;
     }
@@ -104,16 +105,16 @@ TEST(ReadOption, LaterKeysDefaultWhenMissingOrUnreadable)
     TempDir temp("optlater");
     struct Case {
         const char* text;
-        int orientation, span, interval, onUnlock, onResume, hotkey, atLogon;
+        int orientation, span, interval, onUnlock, onResume, hotkey, atLogon, holdFullScreen, holdOnBattery;
     };
     const Case cases[] = {
-        {"[OPTION]\r\ndir=a\r\n", 0, 0, 0, 1, 1, 0, 0},
+        {"[OPTION]\r\ndir=a\r\n", 0, 0, 0, 1, 1, 0, 0, 1, 0},
         {"[OPTION]\r\norientation=1\r\nspan=1\r\ninterval=15\r\nonUnlock=0\r\nonResume=0\r\nhotkey=631\r\n"
-         "atLogon=1\r\n",
-         1, 1, 15, 0, 0, 631, 1},
+         "atLogon=1\r\nholdFullScreen=0\r\nholdOnBattery=1\r\n",
+         1, 1, 15, 0, 0, 631, 1, 0, 1},
         {"[OPTION]\r\norientation=yes\r\nspan=\r\ninterval=5m\r\nonUnlock=off\r\nonResume=x\r\nhotkey=Ctrl+F8\r\n"
-         "atLogon=-\r\n",
-         0, 0, 0, 1, 1, 0, 0},
+         "atLogon=-\r\nholdFullScreen=no\r\nholdOnBattery=yes\r\n",
+         0, 0, 0, 1, 1, 0, 0, 1, 0},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -130,6 +131,8 @@ TEST(ReadOption, LaterKeysDefaultWhenMissingOrUnreadable)
         EXPECT_EQ(option.onResume, c.onResume) << what;
         EXPECT_EQ(option.hotkey, c.hotkey) << what;
         EXPECT_EQ(option.atLogon, c.atLogon) << what;
+        EXPECT_EQ(option.holdFullScreen, c.holdFullScreen) << what;
+        EXPECT_EQ(option.holdOnBattery, c.holdOnBattery) << what;
     }
 }
 
@@ -167,7 +170,7 @@ TEST(WriteOption, CreatesTheFileInKeyOrder)
     EXPECT_EQ(text,
               "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\n"
               "bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n");
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, option.dir);
@@ -185,7 +188,7 @@ TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
     EXPECT_EQ(WriteOption(&option), 1);
     EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n"
                                     "noRepeat=0\r\neachMonitor=0\r\nfit=2\r\n"
-                                    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n");
+                                    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, "");
@@ -214,7 +217,7 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
               "[Before]\r\nkeep=1\r\n"
               "[OPTION]\r\nsize=1\r\nmine=yes\r\ndir=C:\\new\r\nplugin=C:\\spi\r\nsave=0\r\nbitmapOnly=0\r\n"
               "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\n"
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n"
               "[After]\r\nkeep=2\r\n");
     char other[16] = {};
     GetPrivateProfileStringA("OPTION", "mine", "", other, sizeof other, g_iniPath);
@@ -256,7 +259,7 @@ TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
         const std::wstring after =
             L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nplugin=\r\nsave=0\r\n"
             L"bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\norientation=0\r\nspan=0\r\n"
-            L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\n"
+            L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n"
             L"[Other]\r\nname=Jos\u00E9\r\n";
         EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(Utf16Bytes(after, bigEndian)));
         const OptionData read = Read(g_iniPath);
@@ -329,7 +332,9 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
                                 std::make_pair("orientation", option.orientation), std::make_pair("span", option.span),
                                 std::make_pair("interval", option.interval), std::make_pair("onUnlock", option.onUnlock),
                                 std::make_pair("onResume", option.onResume), std::make_pair("hotkey", option.hotkey),
-                                std::make_pair("atLogon", option.atLogon)}) {
+                                std::make_pair("atLogon", option.atLogon),
+                                std::make_pair("holdFullScreen", option.holdFullScreen),
+                                std::make_pair("holdOnBattery", option.holdOnBattery)}) {
             char number[16];
             wsprintfA(number, "%d", key.second);
             WritePrivateProfileStringA("OPTION", key.first, number, g_iniPath);
@@ -344,7 +349,7 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
     EXPECT_EQ(WriteOption(&option), 1);
     const std::string text = ReadBytes(g_iniPath);
     const std::string head = "[Other]\r\nx=1\r\n\r\n[OPTION]\r\ndir=C:";
-    const std::string tail = "atLogon=0\r\n\r\n[Last]\r\n";
+    const std::string tail = "holdOnBattery=0\r\n\r\n[Last]\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
