@@ -307,12 +307,10 @@ void RunChange(void* context)
             firstReached = slot;
         }
     }
-    // A drive unplugged or a share asleep is no fault of the settings: a
-    // run the user did not ask for waits for the next time without a word.
+    // A run the companion starts on its own shows nothing (see
+    // QuietProgramMessages): it waits for the next time.
     if (firstReached < 0) {
-        if (!g_runOnItsOwn) {
-            ShowError(kNotDirectory);
-        }
+        ShowError(kNotDirectory);
         return;
     }
     RunPlugins plugins = {nullptr, "bmp;", "", false};
@@ -386,8 +384,6 @@ void RunChange(void* context)
 }
 
 }  // namespace
-
-bool g_runOnItsOwn = false;
 
 int ChangeWallpaper(const OptionData* option, const char* dataDir)
 {

@@ -6,11 +6,6 @@
 
 #include "settings/OptionData.h"
 
-// Whether the companion started this run on its own (its timer, an event),
-// not the user: then a run that finds none of its folders there (a drive
-// unplugged, a share asleep) shows no message. False when the process starts.
-extern bool g_runOnItsOwn;
-
 // Picks a picture at random from the trees under the wallpaper folders
 // (option->dir, dir2 .. dir16, each walked to its levels, leaving out the
 // folders of option->skip and option->skipHidden; a folder that is not there

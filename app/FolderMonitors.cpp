@@ -2,10 +2,6 @@
 
 #include "app/WallpaperList.h"
 
-namespace {
-
-// The monitors 1 .. monitorCount that `list` names, a bit for each
-// (bit 0 monitor 1); anything but a number between the commas names none.
 unsigned long long NamedMonitors(const char* list, int monitorCount)
 {
     unsigned long long named = 0;
@@ -37,8 +33,6 @@ unsigned long long NamedMonitors(const char* list, int monitorCount)
     }
     return named;
 }
-
-}  // namespace
 
 unsigned FoldersOfMonitor(const OptionData* option, int monitor, int monitorCount)
 {

@@ -13,6 +13,12 @@
 // names none of the monitors there are serves every monitor.
 unsigned FoldersOfMonitor(const OptionData* option, int monitor, int monitorCount);
 
+// The monitor numbers 1 .. min(monitorCount, 64) that `list` (as option.ini
+// holds it: numbers separated by commas, spaces allowed) names, a bit for
+// each (bit 0 monitor 1); anything but a number between the commas names
+// none.
+unsigned long long NamedMonitors(const char* list, int monitorCount);
+
 // A draw's eligibility (see RoundEligibility) that takes the candidates of
 // the folders in the `unsigned` bit set that `context` points to.
 int IsOfFolders(int index, void* context);

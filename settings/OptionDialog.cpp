@@ -14,6 +14,7 @@
 #include "resources/ResourceIds.h"
 #include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
+#include "settings/FolderList.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
 #include "susie/CrashRecord.h"
@@ -32,9 +33,6 @@ namespace {
 const char kErrorCaption[] = "ERROR";
 const char kNoModuleDirectory[] = "起動カレントディレクトリの取得に失敗しました";
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
-const char kNoExactSpelling[] =
-    "フォルダの名前に、この環境の文字コードで表せない文字が含まれています\r\n"
-    "短い名前(8.3形式)もないため、このフォルダは使用できません。別のフォルダを指定して下さい";
 const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 const char kSavedCaption[] = "設定の保存";
 const char kFormatsCaption[] = "現在の対応形式";
@@ -90,40 +88,9 @@ int IsChecked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
 }
 
-// Reads a folder edit box into `out` (a path buffer), cut to 260 bytes after
-// a whole character, so
-// that the text names the folder that was typed or pasted: GetWindowTextA
-// would give look-alikes (José as Jose, another folder). A text that the code
-// page cannot spell is taken in its short form. Returns 1; 0 when it has
-// neither spelling, leaving `out` unchanged.
-int ReadFolderText(HWND edit, char* out)
-{
-    wchar_t text[kPathBufferSize] = {};
-    GetWindowTextW(edit, text, kPathBufferSize);
-    // Two bytes for each of 260 characters, before the cut.
-    char spelled[2 * kMaxPathChars + 1];
-    if (ToExactAnsi(text, spelled, sizeof spelled) < 0 && !ExactPathSpelling(text, spelled)) {
-        return 0;
-    }
-    CutToWholeCharacters(spelled);
-    CopyPath(spelled, out);
-    return 1;
-}
-
-// As ReadFolderText, but refuses the text with a message.
-int ReadFolderOrRefuse(HWND dialog, HWND edit, char* out)
-{
-    if (ReadFolderText(edit, out)) {
-        return 1;
-    }
-    ShowError(dialog, kNoExactSpelling);
-    return 0;
-}
-
 int ReadBack(HWND dialog)
 {
-    if (!ReadFolderOrRefuse(dialog, g_wallpaperDirEdit, g_option.dir) ||
-        !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
+    if (!ReadFolderList(dialog, &g_option) || !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
         return 0;
     }
     g_option.size = IsChecked(dialog, IDC_MATCH_SIZE) ? (IsChecked(dialog, IDC_AT_LEAST_SIZE) ? 2 : 1) : 0;
@@ -140,10 +107,9 @@ int ReadBack(HWND dialog)
     g_option.onResume = IsChecked(dialog, IDC_ON_RESUME);
     g_option.hotkey = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
     g_option.atLogon = IsChecked(dialog, IDC_AT_LOGON);
-    g_option.holdFullScreen = IsChecked(dialog, IDC_HOLD_FULL_SCREEN);
-    g_option.holdOnBattery = IsChecked(dialog, IDC_HOLD_ON_BATTERY);
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
+    g_option.folderWeight = IsChecked(dialog, IDC_FOLDER_WEIGHT);
     return 1;
 }
 
@@ -268,7 +234,7 @@ void InitDialog(HWND dialog)
             CopyPath(shipped, g_option.plugin);
         }
     }
-    SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
+    InitFolderList(dialog, &g_option);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
     CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_AT_LEAST_SIZE, g_option.size == 2 ? BST_CHECKED : BST_UNCHECKED);
@@ -283,13 +249,12 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_FOLDER_WEIGHT, g_option.folderWeight == 1 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, IDC_EACH_MONITOR), g_option.span == 0);
     ShowSetAsideCount(dialog);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dialog, IDC_HOLD_FULL_SCREEN, g_option.holdFullScreen != 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dialog, IDC_HOLD_ON_BATTERY, g_option.holdOnBattery != 0 ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_SETHOTKEY, static_cast<WPARAM>(g_option.hotkey & 0xFFFF), 0);
     ShowKeyTaken(dialog);
     // The shortcut itself tells, as the user may have removed it by hand.
@@ -537,6 +502,9 @@ void Toggle(HWND dialog, int id)
 
 void Command(HWND dialog, int id, int code)
 {
+    if (FolderListCommand(dialog, id, code)) {
+        return;
+    }
     switch (id) {
     case IDOK:
         Save(dialog);

@@ -11,6 +11,7 @@
 #include "app/PictureMemory.h"
 #include "app/RoundFile.h"
 #include "tests/app/Pictures.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
@@ -163,7 +164,7 @@ TEST_F(SeveralFolders, NoFolderThereSpeaksOnlyInARunTheUserAskedFor)
     const struct Case {
         const char* what;
         OptionData option;
-        const char* text;  // of a run the user asked for
+        const char* text;
     } cases[] = {
         {"two folders gone", Options({{dir_ / "gone", 5}, {"Q:\\offline", 5}}), kNotDirectory},
         {"dir empty, the others gone", Options({{"", 5}, {dir_ / "gone", 5}, {"", 5}, {"Q:\\x", 5}}), kNotDirectory},
@@ -171,17 +172,41 @@ TEST_F(SeveralFolders, NoFolderThereSpeaksOnlyInARunTheUserAskedFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (bool onItsOwn : {false, true}) {
-            g_runOnItsOwn = onItsOwn;
-            const std::vector<SeenMessageBox> seen = RunOnce(c.option, data_);
-            g_runOnItsOwn = false;
-            const bool speaks = !onItsOwn || c.text == kNoDirectory;
-            ASSERT_EQ(seen.size(), speaks ? 1u : 0u) << (onItsOwn ? "on its own" : "asked for");
-            if (speaks) {
-                EXPECT_EQ(seen[0].text, c.text);
-            }
-            EXPECT_EQ(CurrentWallpaper(), kBefore);
-        }
+        const std::vector<SeenMessageBox> seen = RunOnce(c.option, data_);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, c.text);
+        EXPECT_EQ(CurrentWallpaper(), kBefore);
+    }
+}
+
+// The companion's own runs (its timer, an event) are the program started
+// with /change /quiet: with every folder gone it ends without a box and
+// changes nothing; with one gone it takes the other's pictures.
+TEST_F(SeveralFolders, ARunOnItsOwnWaitsWithoutAWordAndOneFolderGoneCostsOnlyThat)
+{
+    const std::string program = dir_ / "Velmora.exe";
+    ASSERT_TRUE(CopyFileA((TestProgramDir() + "\\..\\..\\Velmora.exe").c_str(), program.c_str(), FALSE));
+    MakeDir(dir_ / "here");
+    const std::string here = Picture("here\\one.bmp");
+    const struct Case {
+        const char* what;
+        std::string folders;
+        std::string expected;
+    } cases[] = {
+        {"all gone", "dir=" + (dir_ / "gone") + "\r\ndir3=Q:\\offline\r\n", kBefore},
+        {"one gone", "dir=" + (dir_ / "gone") + "\r\ndir2=" + (dir_ / "here") + "\r\n", here},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWallpaper(kBefore);
+        WriteBytes(dir_ / "option.ini", "[OPTION]\r\n" + c.folders + "save=0\r\n");
+        // A box would keep the run from ending.
+        const ChildResult run = RunChild("\"" + program + "\" /change /quiet");
+        ASSERT_TRUE(run.started);
+        EXPECT_EQ(run.exitCode, 0u);
+        // This process keeps the setting it read first: a fresh one is asked.
+        const ChildResult now = RunChild("\"" + TestProgramDir() + "\\..\\program\\wallpaper_now.exe\"");
+        EXPECT_EQ(now.out, c.expected);
     }
 }
 

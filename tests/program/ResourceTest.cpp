@@ -139,8 +139,8 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     ASSERT_EQ(count, std::size(kControls));
     in.Short();
     in.Short();
-    EXPECT_EQ(in.Short(), 270);
-    EXPECT_EQ(in.Short(), 382);
+    EXPECT_EQ(in.Short(), 430);
+    EXPECT_EQ(in.Short(), 294);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));
