@@ -107,6 +107,8 @@ int ReadBack(HWND dialog)
     g_option.onResume = IsChecked(dialog, IDC_ON_RESUME);
     g_option.hotkey = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
     g_option.atLogon = IsChecked(dialog, IDC_AT_LOGON);
+    g_option.holdFullScreen = IsChecked(dialog, IDC_HOLD_FULL_SCREEN);
+    g_option.holdOnBattery = IsChecked(dialog, IDC_HOLD_ON_BATTERY);
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
     g_option.folderWeight = IsChecked(dialog, IDC_FOLDER_WEIGHT);
@@ -255,6 +257,8 @@ void InitDialog(HWND dialog)
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_HOLD_FULL_SCREEN, g_option.holdFullScreen != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_HOLD_ON_BATTERY, g_option.holdOnBattery != 0 ? BST_CHECKED : BST_UNCHECKED);
     SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_SETHOTKEY, static_cast<WPARAM>(g_option.hotkey & 0xFFFF), 0);
     ShowKeyTaken(dialog);
     // The shortcut itself tells, as the user may have removed it by hand.
@@ -553,7 +557,10 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_INITDIALOG:
         g_ended = false;
         InitDialog(dialog);
-        return TRUE;
+        // The selected folder's box, where a first start types the folder,
+        // rather than the list before it.
+        SetFocus(g_wallpaperDirEdit);
+        return FALSE;
     case WM_COMMAND:
         Command(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
