@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,6 +43,9 @@ const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙
 const char kNoneListed[] =
     "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
     "また、設定画面を開いて設定を見直して下さい";
+const char kMonitorGone[] =
+    "壁紙を変更する画面が見つからないため、変更しませんでした\r\n"
+    "(画面の配置や解像度が変わった可能性があります)\r\n\r\n";
 const char kNoneSettable[] =
     "壁紙を設定出来ませんでした\r\n列挙された壁紙はどれも読み込めないか変換出来ないため、変更せず終了します";
 
@@ -205,16 +209,40 @@ struct RunRequest {
     const RECT* only;
 };
 
-const RECT* PlaceIn(const MonitorLayout& layout, const RECT* place)
+// The monitor of `layout` at `place`: the one there, or, where the layout
+// changed since `place` was recorded, the one covering most of it; null when
+// none overlaps it.
+const RECT* PlaceIn(const MonitorLayout& layout, const RECT& place)
 {
-    if (place != nullptr) {
-        for (const RECT& each : layout.places) {
-            if (SameRect(each, *place)) {
-                return place;
-            }
+    const RECT* found = nullptr;
+    LONGLONG most = 0;
+    for (const RECT& each : layout.places) {
+        if (SameRect(each, place)) {
+            return &each;
+        }
+        const LONGLONG width = static_cast<LONGLONG>(std::min(each.right, place.right)) - std::max(each.left, place.left);
+        const LONGLONG height = static_cast<LONGLONG>(std::min(each.bottom, place.bottom)) - std::max(each.top, place.top);
+        if (width > 0 && height > 0 && width * height > most) {
+            most = width * height;
+            found = &each;
         }
     }
-    return nullptr;
+    return found;
+}
+
+// Changes every monitor, or with `only` the monitor there alone; a monitor
+// that is gone is said and nothing changes.
+void ChangeMonitors(const OptionData* option, const char* dataDir, const char* const* folders,
+                    CSusiePluginManager* manager, const MonitorLayout& layout, const RECT* only)
+{
+    const RECT* place = only != nullptr ? PlaceIn(layout, *only) : nullptr;
+    if (only != nullptr && place == nullptr) {
+        char where[64];
+        wsprintfA(where, "(%ld, %ld) - (%ld, %ld)", only->left, only->top, only->right, only->bottom);
+        ShowProgramMessageWithPath(nullptr, kMonitorGone, where, "ERROR", MB_ICONERROR);
+        return;
+    }
+    ReportMonitorRun(ChangeEachMonitor(option, dataDir, folders, manager, layout, place));
 }
 
 // The run's wallpaper folders, by their place in the settings: the full
@@ -371,8 +399,7 @@ void RunChange(void* context)
     } else if (span) {
         ReportMonitorRun(ChangeSpanned(option, request->dataDir, folders.walked, plugins.manager, layout));
     } else if (eachMonitor) {
-        ReportMonitorRun(ChangeEachMonitor(option, request->dataDir, folders.walked, plugins.manager, layout,
-                                           PlaceIn(layout, request->only)));
+        ChangeMonitors(option, request->dataDir, folders.walked, plugins.manager, layout, request->only);
     } else {
         SetRandomWallpaper(option, request->dataDir, folders.walked, monitorCount > 0 ? monitorCount : 1,
                            plugins.manager);

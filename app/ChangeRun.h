@@ -31,7 +31,8 @@
 int ChangeWallpaper(const OptionData* option, const char* dataDir);
 
 // As ChangeWallpaper, but where each monitor gets a picture of its own only
-// the monitor at `place` gets a new one and the others keep theirs. Where
-// the desktop shows one picture, or no monitor lies at `place`, the same as
-// ChangeWallpaper.
+// the monitor at `place` gets a new one and the others keep theirs: the
+// monitor there, or, where the layout changed since, the one covering most of
+// `place`; when none overlaps it, nothing changes and the run says so. Where
+// the desktop shows one picture, the same as ChangeWallpaper.
 int ChangeMonitorWallpaper(const OptionData* option, const char* dataDir, const RECT& place);

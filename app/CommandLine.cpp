@@ -17,6 +17,7 @@ const KnownSwitch kKnownSwitches[] = {
 };
 
 const char kNeverPrefix[] = "/never:";
+const char kDialogPrefix[] = "/dialog:";
 const char kQuietSwitch[] = "/quiet";
 constexpr int kMaxEntry = 999;
 
@@ -68,9 +69,28 @@ int EntryNumber(const Word& word)
     return number <= kMaxEntry ? number : 0;
 }
 
-StartSwitch Recognise(const Word& word, int* entry)
+// H of "/dialog:H": decimal digits alone, at most 32 bits; false otherwise.
+bool HandleNumber(const Word& word, unsigned long* handle)
+{
+    const int start = PrefixLength(word, kDialogPrefix);
+    if (start < 0 || start == word.length || word.length - start > 10) {
+        return false;
+    }
+    unsigned long long number = 0;
+    for (int i = start; i < word.length; ++i) {
+        if (word.text[i] < '0' || word.text[i] > '9') {
+            return false;
+        }
+        number = number * 10 + static_cast<unsigned>(word.text[i] - '0');
+    }
+    *handle = static_cast<unsigned long>(number);
+    return number <= 0xFFFFFFFFull;
+}
+
+StartSwitch Recognise(const Word& word, int* entry, unsigned long* handle)
 {
     *entry = 1;
+    *handle = 0;
     if (word.cut) {
         return kUnknownSwitch;
     }
@@ -78,6 +98,9 @@ StartSwitch Recognise(const Word& word, int* entry)
         if (PrefixLength(word, known.name) == word.length) {
             return known.what;
         }
+    }
+    if (HandleNumber(word, handle)) {
+        return kDialogSwitch;
     }
     *entry = EntryNumber(word);
     return *entry > 0 ? kNeverSwitch : kUnknownSwitch;
@@ -127,6 +150,7 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
 {
     request->what = kNoSwitch;
     request->entry = 1;
+    request->handle = 0;
     request->unknown[0] = '\0';
     request->quiet = false;
     if (commandLine == nullptr) {
@@ -147,10 +171,12 @@ void ParseCommandLine(const char* commandLine, StartRequest* request)
             continue;
         }
         int entry = 1;
-        const StartSwitch what = Recognise(word, &entry);
+        unsigned long handle = 0;
+        const StartSwitch what = Recognise(word, &entry, &handle);
         if (what != kUnknownSwitch) {
             request->what = what;
             request->entry = entry;
+            request->handle = handle;
             request->unknown[0] = '\0';
             decided = true;
             continue;

@@ -7,6 +7,7 @@ enum StartSwitch {
     kPreviousSwitch,  // /previous: back to what the monitors showed before
     kNeverSwitch,     // /never, /never:N: set aside what a monitor shows
     kSettingsSwitch,  // /settings: the settings dialog
+    kDialogSwitch,    // /dialog:H: a command of the settings dialog (see DialogCommand.h)
     kUnknownSwitch,   // only switches the program does not know
 };
 
@@ -15,6 +16,8 @@ struct StartRequest {
     // For kNeverSwitch: the line of the monitor memory, 1 for /never, N
     // (1 to 999) for /never:N.
     int entry;
+    // For kDialogSwitch: H, the value of the handle of the dialog's record.
+    unsigned long handle;
     // For kUnknownSwitch: the first unknown switch as written, without its
     // quotes, cut after a whole character to at most 63 bytes.
     char unknown[64];

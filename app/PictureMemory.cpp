@@ -17,6 +17,7 @@
 #include "util/SmallFile.h"
 
 bool g_pictureMemoryOff = false;
+DWORD g_memoryCheckpointMs = kMemoryCheckpointMs;
 
 namespace {
 
@@ -40,8 +41,11 @@ constexpr BYTE kBitmapReader = 255;
 constexpr BYTE kNoReader = 254;
 constexpr int kMaxPlugins = 254;
 
-// Set in an entry's measured byte of the file read once the run used it.
+// Set in an entry's measured byte of the file read once the run used it, or
+// met its name and learnt the picture anew.
 constexpr BYTE kReusedBit = 0x80;
+constexpr BYTE kMetBit = 0x40;
+constexpr BYTE kRunBits = kReusedBit | kMetBit;
 
 // learnt[] holds an entry of the file read, or with this bit an offset into
 // the entries measured in this run.
@@ -80,6 +84,13 @@ struct MemoryState {
     bool noReaderHolds;
     // What the run learnt, in walk order.
     std::vector<DWORD> learnt;
+    // Checkpoints: when the last one ended, and whether the run learnt
+    // anything since; none when the file names answers that a run without
+    // plug-ins could not write again.
+    DWORD checkpointAt;
+    DWORD checkpointGap;
+    bool unsaved;
+    bool pluginAnswers;
     std::string fresh;  // entries in the file's form, readers as places in `plugins`
 };
 
@@ -156,7 +167,7 @@ EntryView ViewEntry(const BYTE* entry)
     std::memcpy(&view.width, entry + 16, 4);
     std::memcpy(&view.height, entry + 20, 4);
     view.reader = entry[24];
-    view.measured = entry[25] & static_cast<BYTE>(~kReusedBit);
+    view.measured = entry[25] & static_cast<BYTE>(~kRunBits);
     std::memcpy(&view.nameLength, entry + 26, 2);
     view.name = reinterpret_cast<const char*>(entry + kEntryHeadBytes);
     return view;
@@ -224,6 +235,7 @@ bool ParseMemory(std::vector<std::string>* pluginPaths, std::vector<FileStamp>* 
             return false;
         }
         m.entries[i] = offset;
+        m.pluginAnswers = m.pluginAnswers || view.reader < kNoReader;
     }
     m.entryCount = static_cast<int>(count);
     return reader.at == reader.end;
@@ -479,7 +491,7 @@ std::vector<int> WrittenPlaces()
 bool RewriteEntry(const BYTE* entry, bool fromFile, const std::vector<int>& places, BYTE* head)
 {
     std::memcpy(head, entry, kEntryHeadBytes);
-    head[25] &= static_cast<BYTE>(~kReusedBit);
+    head[25] &= static_cast<BYTE>(~kRunBits);
     const BYTE reader = entry[24];
     if (reader >= kNoReader) {
         return true;
@@ -572,7 +584,7 @@ bool Unlisted(int index)
 {
     const MemoryState& m = g_memory;
     const BYTE* entry = m.file + m.entries[index];
-    if ((entry[25] & kReusedBit) != 0) {
+    if ((entry[25] & kRunBits) != 0) {
         return false;
     }
     const EntryView view = ViewEntry(entry);
@@ -593,14 +605,16 @@ bool AnyUnlisted()
     return false;
 }
 
-// Adds to what the run learnt the unlisted pictures whose answers still hold
-// for its plug-ins, after those it met.
-bool CarryUnlisted()
+// Adds to what the run learnt the pictures of the file it did not meet whose
+// answers still hold for its plug-ins, after those it met: with `listedToo`
+// also those the walk may still meet, else only those it does not list.
+bool CarryUnmet(bool listedToo)
 {
     MemoryState& m = g_memory;
     try {
         for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
-            if (Unlisted(i) && AnswerHolds(m.file[m.entries[i] + 24])) {
+            const BYTE* entry = m.file + m.entries[i];
+            if ((entry[25] & kRunBits) == 0 && AnswerHolds(entry[24]) && (listedToo || Unlisted(i))) {
                 m.learnt.push_back(static_cast<DWORD>(i));
             }
         }
@@ -608,6 +622,44 @@ bool CarryUnlisted()
         return false;
     }
     return true;
+}
+
+int SaveMemory()
+{
+    if (NewFileBytes() > kMaxMemoryBytes) {
+        return 0;
+    }
+    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
+    if (buffer == nullptr) {
+        return 0;
+    }
+    // Lost to a power failure, the memory is only learnt again.
+    const int written = ReplaceFileAtomically(g_memory.path, WriteMemory, buffer, false);
+    HeapFree(GetProcessHeap(), 0, buffer);
+    return written;
+}
+
+// Now and then while the walk learns, what it learnt so far is written with
+// the pictures it has not met yet, so that a run ended before its close (by
+// the companion's bound, a logoff, a crash) keeps its progress. A checkpoint
+// takes at most a tenth of the walk, however large the file grows.
+void CheckpointIfDue()
+{
+    MemoryState& m = g_memory;
+    if (!m.unsaved || m.broken || (m.plugins.empty() && m.pluginAnswers) ||
+        GetTickCount() - m.checkpointAt < m.checkpointGap) {
+        return;
+    }
+    const DWORD start = GetTickCount();
+    const size_t walked = m.learnt.size();
+    if (CarryUnmet(true)) {
+        SaveMemory();
+    }
+    m.learnt.resize(walked);
+    m.checkpointAt = GetTickCount();
+    const DWORD took = m.checkpointAt - start;
+    m.checkpointGap = took * 10 > g_memoryCheckpointMs ? took * 10 : g_memoryCheckpointMs;
+    m.unsaved = false;
 }
 
 void FreeMemory()
@@ -708,6 +760,8 @@ int BindPictureMemory(const char* extList, CSusiePluginManager* manager)
         return 0;
     }
     g_memory.open = true;
+    g_memory.checkpointAt = GetTickCount();
+    g_memory.checkpointGap = g_memoryCheckpointMs;
     return 1;
 }
 
@@ -740,11 +794,16 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
             return 1;
         }
     }
+    if (found >= 0) {
+        m.file[m.entries[found] + 25] |= kMetBit;
+    }
     m.changed = true;
     if (LearnPicture(path, manager, answer) == 0) {
         return 0;
     }
     Remember(name, length, stamp, *answer);
+    m.unsaved = true;
+    CheckpointIfDue();
     return 1;
 }
 
@@ -761,14 +820,8 @@ int ClosePictureMemory()
         // as it is rather than lose what its walk could not see; any other
         // writes what it learnt, so that the next run need not ask again.
         const bool kept = AnyUnlisted() && (m.plugins.empty() || !(m.changed || faulted));
-        if (!kept && (m.changed || faulted || m.reused != m.entryCount) && CarryUnlisted() &&
-            NewFileBytes() <= kMaxMemoryBytes) {
-            char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
-            if (buffer != nullptr) {
-                // Lost to a power failure, the memory is only learnt again.
-                written = ReplaceFileAtomically(m.path, WriteMemory, buffer, false);
-                HeapFree(GetProcessHeap(), 0, buffer);
-            }
+        if (!kept && (m.changed || faulted || m.reused != m.entryCount) && CarryUnmet(false)) {
+            written = SaveMemory();
         }
     }
     FreeMemory();

@@ -8,8 +8,11 @@
 //
 // A run opens the memory before its wallpaper walk, learns every picture the
 // walk hands over through it, and closes it after the walk, which writes the
-// file once, and only when anything changed.
+// file when anything changed. A walk that learns for longer than
+// g_memoryCheckpointMs writes checkpoints meanwhile.
 #pragma once
+
+#include <windows.h>
 
 #include "app/ScreenSizeFilter.h"
 
@@ -19,6 +22,14 @@ class CSusiePluginManager;
 // it: while set, OpenPictureMemory opens nothing. False when the process
 // starts.
 extern bool g_pictureMemoryOff;
+
+// While a walk learns, what it learnt is written at most every this many
+// milliseconds after a picture was measured, atomically, with the pictures of
+// the file it has not met yet (never more often than ten times the last such
+// write took), so that the next run goes on from there when this one is
+// ended before its close. Tests lower it for their own process.
+constexpr DWORD kMemoryCheckpointMs = 4000;
+extern DWORD g_memoryCheckpointMs;
 
 // The memory file of `walkDir` in `dataDir`: "pictures-XXXXXXXX.dat", named
 // as the round file is (see MakeFolderFilePath). Writes it into `out` (a

@@ -2,46 +2,76 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <new>
+#include <vector>
 
 #include "app/FolderFile.h"
 #include "app/WallpaperList.h"
 #include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
-#include "util/SmallFile.h"
 
 namespace {
 
-constexpr DWORD kMaxRoundFileBytes = 32u << 20;
+// Far above any real library (about ten million pictures), and still a block
+// of keys that a 32-bit process can hold.
+constexpr LONGLONG kMaxRoundFileBytes = 192ll << 20;
 constexpr int kHexDigits = 16;
 
 // Line kinds of the round file. Every line ends in CRLF and the last one is
 // kEnd, so that a file cut short is told from a whole one. Fields are
-// separated by tabs, which no file name holds.
-const char kHeader[] = "Velmora round 1";
+// separated by tabs, which no file name holds. The second version names each
+// picture shown by its key alone, 16 hex digits a line in ascending order;
+// the first, still read, by its path, size and write time.
+const char kHeader[] = "Velmora round 2";
+const char kOldHeader[] = "Velmora round 1";
 const char kFolder[] = "folder";
 const char kLast[] = "last";
 const char kShown[] = "shown";
 const char kEnd[] = "end";
 
-struct FileEntry {
-    const char* path;
-    int length;
-    DWORD hash;
-    FileStamp stamp;
-};
-
-// Paths of one folder share their start: the hash of a path takes its
-// length and its last bytes, where they differ, so that each costs little.
-DWORD HashPath(const char* path, int length)
+DWORD Load32(const unsigned char* bytes)
 {
-    constexpr int kTailBytes = 32;
-    DWORD hash = (2166136261u ^ static_cast<DWORD>(length)) * 16777619u;
-    for (int i = length > kTailBytes ? length - kTailBytes : 0; i < length; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(path[i])) * 16777619u;
+    DWORD word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+// MurmurHash64B (Austin Appleby, public domain): two 32-bit lanes, quick in a
+// 32-bit process.
+ULONGLONG Murmur64B(const char* text, int length, ULONGLONG seed)
+{
+    constexpr DWORD m = 0x5BD1E995u;
+    const auto mix = [](DWORD k) {
+        k *= m;
+        k ^= k >> 24;
+        return k * m;
+    };
+    DWORD h1 = static_cast<DWORD>(seed) ^ static_cast<DWORD>(length);
+    DWORD h2 = static_cast<DWORD>(seed >> 32);
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(text);
+    for (; length >= 8; data += 8, length -= 8) {
+        h1 = h1 * m ^ mix(Load32(data));
+        h2 = h2 * m ^ mix(Load32(data + 4));
     }
-    return hash;
+    if (length >= 4) {
+        h1 = h1 * m ^ mix(Load32(data));
+        data += 4;
+        length -= 4;
+    }
+    if (length > 0) {
+        DWORD tail = 0;
+        for (int i = length - 1; i >= 0; --i) {
+            tail = tail << 8 | data[i];
+        }
+        h2 = (h2 ^ tail) * m;
+    }
+    h1 = (h1 ^ h2 >> 18) * m;
+    h2 = (h2 ^ h1 >> 22) * m;
+    h1 = (h1 ^ h2 >> 17) * m;
+    h2 = (h2 ^ h1 >> 19) * m;
+    return static_cast<ULONGLONG>(h1) << 32 | h2;
 }
 
 bool ParseHex(const char* text, int length, ULONGLONG* value)
@@ -71,7 +101,7 @@ bool ParseHex(const char* text, int length, ULONGLONG* value)
 // zero-terminated in place, with their lengths, and points `next` past its
 // CRLF. Returns the number of fields; most + 1 when there are more; 0 when
 // the line does not end in CRLF within `end` or holds a zero byte or a line
-// feed of its own. One pass over the bytes: the file may list every picture.
+// feed of its own.
 int SplitLine(char* line, char* end, char** fields, int* lengths, int most, char** next)
 {
     int count = 0;
@@ -111,35 +141,86 @@ bool IsPathField(int length)
     return length > 0 && length <= kMaxPathChars;
 }
 
-// Reads the whole text of `bytes` bytes into the last picture and `entries`
-// (room for one per line); false when it is not a round file of this
-// folder, whole and well formed, or holds a zero byte. The text is cut into
-// its fields in place.
-bool ParseRound(char* text, DWORD bytes, const char* folderKey, FileEntry* entries, int* entryCount,
-                char* last)
+// The longest line either version writes.
+constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
+// The file is read, and written, through a buffer of this size.
+constexpr int kBlockBytes = 64 * 1024;
+
+// Hands out the lines of a file read a block at a time, so that a round of
+// millions of pictures needs no block of its size.
+struct LineReader {
+    HANDLE file;
+    char* buffer;  // kBlockBytes
+    DWORD kept;    // bytes in the buffer
+    DWORD at;      // where the next line starts
+    bool atEnd;    // the file has no more bytes
+
+    // The next line with its CRLF, of at most kLineBytes; false at the end
+    // of the file or when the next line is longer or cut off.
+    bool Next(char** line, char** end)
+    {
+        for (;;) {
+            char* const start = buffer + at;
+            for (char* c = start; c + 1 < buffer + kept; ++c) {
+                if (c[0] == '\r' && c[1] == '\n') {
+                    *line = start;
+                    *end = c + 2;
+                    at = static_cast<DWORD>(c + 2 - buffer);
+                    return true;
+                }
+                if (c - start >= kLineBytes) {
+                    return false;
+                }
+            }
+            if (atEnd) {
+                return false;
+            }
+            std::memmove(buffer, start, kept - at);
+            kept -= at;
+            at = 0;
+            DWORD read = 0;
+            if (!ReadFile(file, buffer + kept, kBlockBytes - kept, &read, nullptr)) {
+                return false;
+            }
+            atEnd = read == 0;
+            kept += read;
+        }
+    }
+};
+
+// Reads the round's lines into its last picture and the keys of the pictures
+// shown, ascending; false when it is not a round file of this folder, whole
+// and well formed, or memory ran out.
+bool ParseRound(LineReader& reader, const char* folderKey, std::vector<ULONGLONG>* keys, char* last)
 {
-    int count = 0;
     bool folderSeen = false;
-    bool ended = false;
-    char* line = text;
-    char* const textEnd = text + bytes;
-    for (int number = 0; line < textEnd; ++number) {
+    bool oldVersion = false;
+    char* line = nullptr;
+    char* lineEnd = nullptr;
+    for (int number = 0; reader.Next(&line, &lineEnd); ++number) {
         char* fields[4];
         int lengths[4];
         char* next = nullptr;
-        const int fieldCount = SplitLine(line, textEnd, fields, lengths, 4, &next);
-        if (fieldCount == 0 || ended) {
+        const int fieldCount = SplitLine(line, lineEnd, fields, lengths, 4, &next);
+        ULONGLONG key = 0;
+        FileStamp stamp;
+        if (fieldCount == 0) {
             return false;
         }
         if (number == 0) {
-            if (fieldCount != 1 || !IsKind(fields[0], lengths[0], kHeader, sizeof kHeader - 1)) {
+            oldVersion = fieldCount == 1 && IsKind(fields[0], lengths[0], kOldHeader, sizeof kOldHeader - 1);
+            if (!oldVersion && (fieldCount != 1 || !IsKind(fields[0], lengths[0], kHeader, sizeof kHeader - 1))) {
                 return false;
             }
-        } else if (fieldCount == 4 && IsKind(fields[0], lengths[0], kShown, sizeof kShown - 1) &&
-                   IsPathField(lengths[1]) && ParseHex(fields[2], lengths[2], &entries[count].stamp.size) &&
-                   ParseHex(fields[3], lengths[3], &entries[count].stamp.writeTime)) {
-            entries[count].path = fields[1];
-            entries[count++].length = lengths[1];
+        } else if (!oldVersion && fieldCount == 1 && lengths[0] == kHexDigits && ParseHex(fields[0], kHexDigits, &key)) {
+            if (!keys->empty() && key <= keys->back()) {
+                return false;
+            }
+            keys->push_back(key);
+        } else if (oldVersion && fieldCount == 4 && IsKind(fields[0], lengths[0], kShown, sizeof kShown - 1) &&
+                   IsPathField(lengths[1]) && ParseHex(fields[2], lengths[2], &stamp.size) &&
+                   ParseHex(fields[3], lengths[3], &stamp.writeTime)) {
+            keys->push_back(RoundPictureKey(fields[1], stamp));
         } else if (fieldCount == 2 && IsKind(fields[0], lengths[0], kFolder, sizeof kFolder - 1) && !folderSeen) {
             if (std::strcmp(fields[1], folderKey) != 0) {
                 return false;
@@ -149,84 +230,32 @@ bool ParseRound(char* text, DWORD bytes, const char* folderKey, FileEntry* entri
                    IsPathField(lengths[1])) {
             lstrcpyA(last, fields[1]);
         } else if (fieldCount == 1 && IsKind(fields[0], lengths[0], kEnd, sizeof kEnd - 1)) {
-            ended = true;
+            // Nothing may follow the end line.
+            if (reader.Next(&line, &lineEnd) || reader.at != reader.kept || !folderSeen) {
+                return false;
+            }
+            if (oldVersion) {
+                std::sort(keys->begin(), keys->end());
+            }
+            return true;
         } else {
             return false;
         }
-        line = next;
     }
-    *entryCount = count;
-    return folderSeen && ended;
+    return false;
 }
 
-bool SamePath(const FileEntry& entry, const char* path, int length)
+// Marks every candidate listed with a stamp whose key is among `keys`.
+void MarkShown(const std::vector<ULONGLONG>& keys, unsigned char* flags, unsigned char shownFlag)
 {
-    return entry.length == length && std::memcmp(entry.path, path, static_cast<size_t>(length)) == 0;
-}
-
-// Marks every candidate that one of the `count` entries names, with the
-// size and write time the walk found, as shown. The entries go into a hash
-// table by path (open addressing, at most half full), so that matching
-// costs one look-up per candidate at most. Marks none when memory for the
-// table runs out: a new round.
-void MarkShown(FileEntry* entries, int count, unsigned char* flags, unsigned char shownFlag)
-{
-    if (count == 0) {
-        return;
-    }
-    DWORD buckets = 2;
-    while (buckets < static_cast<DWORD>(count) * 2) {
-        buckets *= 2;
-    }
-    int* table = static_cast<int*>(HeapAlloc(GetProcessHeap(), 0, buckets * sizeof(int)));
-    if (table == nullptr) {
-        return;
-    }
-    FillMemory(table, buckets * sizeof(int), 0xFF);
-    const DWORD mask = buckets - 1;
-    for (int i = 0; i < count; ++i) {
-        FileEntry& entry = entries[i];
-        entry.hash = HashPath(entry.path, entry.length);
-        DWORD at = entry.hash & mask;
-        while (table[at] >= 0) {
-            at = (at + 1) & mask;
-        }
-        table[at] = i;
-    }
-    // The file lists its pictures in the order of the walk that wrote it,
-    // which the next walk keeps while the folder is unchanged: the entry
-    // after the one found last is tried before the table.
-    int next = 0;
     const int candidates = GetWallpaperCount();
-    for (int i = 0; i < candidates; ++i) {
-        const char* path = GetWallpaperAt(i);
-        const int length = static_cast<int>(std::strlen(path));
-        int found = -1;
-        if (next < count && SamePath(entries[next], path, length)) {
-            found = next;
-        } else {
-            const DWORD hash = HashPath(path, length);
-            for (DWORD at = hash & mask; table[at] >= 0; at = (at + 1) & mask) {
-                const FileEntry& entry = entries[table[at]];
-                if (entry.hash == hash && SamePath(entry, path, length)) {
-                    found = table[at];
-                    break;
-                }
-            }
-        }
-        if (found < 0) {
-            continue;
-        }
-        next = found + 1;
-        // The same path with another size or time is another picture.
-        const FileEntry& entry = entries[found];
+    for (int i = 0; i < candidates && !keys.empty(); ++i) {
         FileStamp stamp;
-        if (GetWallpaperStampAt(i, &stamp) && stamp.size == entry.stamp.size &&
-            stamp.writeTime == entry.stamp.writeTime) {
+        if (GetWallpaperStampAt(i, &stamp) &&
+            std::binary_search(keys.begin(), keys.end(), RoundPictureKey(GetWallpaperAt(i), stamp))) {
             flags[i] |= shownFlag;
         }
     }
-    HeapFree(GetProcessHeap(), 0, table);
 }
 
 void AppendText(char*& out, const char* text)
@@ -234,18 +263,6 @@ void AppendText(char*& out, const char* text)
     const size_t length = std::strlen(text);
     std::memcpy(out, text, length);
     out += length;
-}
-
-// Without leading zeros, which the file may list for every picture.
-void AppendHex(char*& out, ULONGLONG value)
-{
-    int shift = (kHexDigits - 1) * 4;
-    while (shift > 0 && (value >> shift) == 0) {
-        shift -= 4;
-    }
-    for (; shift >= 0; shift -= 4) {
-        *out++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
-    }
 }
 
 void AppendLine(char*& out, const char* kind, const char* path)
@@ -257,12 +274,6 @@ void AppendLine(char*& out, const char* kind, const char* path)
     }
     AppendText(out, "\r\n");
 }
-
-// The round file's text goes out through a buffer of this size, which holds
-// at least one whole line, so that a round of every picture of a large
-// folder needs no block of its size.
-constexpr int kOutBytes = 64 * 1024;
-constexpr int kLineBytes = 8 + kMaxPathChars + 2 * (kHexDigits + 1) + 2;
 
 struct RoundOut {
     HANDLE file;
@@ -280,19 +291,16 @@ bool FlushOut(RoundOut& out)
 // Room for one more line of any length.
 bool MakeRoom(RoundOut& out)
 {
-    return out.at - out.start <= kOutBytes - kLineBytes || FlushOut(out);
+    return out.at - out.start <= kBlockBytes - kLineBytes || FlushOut(out);
 }
 
 struct RoundText {
-    char* buffer;  // kOutBytes
+    char* buffer;  // kBlockBytes
     const char* folderKey;
     const char* last;
-    const unsigned char* flags;
-    unsigned char shownFlag;
+    const std::vector<ULONGLONG>* keys;  // ascending, each once
 };
 
-// Writes the round file's text: the folder, the last picture and the shown
-// candidates with their stamps.
 bool WriteRoundText(HANDLE file, void* context)
 {
     const RoundText* text = static_cast<const RoundText*>(context);
@@ -302,22 +310,13 @@ bool WriteRoundText(HANDLE file, void* context)
     if (text->last[0] != '\0') {
         AppendLine(out.at, kLast, text->last);
     }
-    const int candidates = GetWallpaperCount();
-    for (int i = 0; i < candidates; ++i) {
-        FileStamp stamp;
-        if ((text->flags[i] & text->shownFlag) == 0 || !GetWallpaperStampAt(i, &stamp)) {
-            continue;
-        }
+    for (ULONGLONG key : *text->keys) {
         if (!MakeRoom(out)) {
             return false;
         }
-        AppendText(out.at, kShown);
-        *out.at++ = '\t';
-        AppendText(out.at, GetWallpaperAt(i));
-        *out.at++ = '\t';
-        AppendHex(out.at, stamp.size);
-        *out.at++ = '\t';
-        AppendHex(out.at, stamp.writeTime);
+        for (int shift = (kHexDigits - 1) * 4; shift >= 0; shift -= 4) {
+            *out.at++ = "0123456789ABCDEF"[(key >> shift) & 0xF];
+        }
         AppendText(out.at, "\r\n");
     }
     if (!MakeRoom(out)) {
@@ -329,6 +328,12 @@ bool WriteRoundText(HANDLE file, void* context)
 
 }  // namespace
 
+ULONGLONG RoundPictureKey(const char* path, const FileStamp& stamp)
+{
+    const ULONGLONG seed = stamp.writeTime ^ (stamp.size * 0x9E3779B97F4A7C15ull);
+    return Murmur64B(path, static_cast<int>(std::strlen(path)), seed);
+}
+
 int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
 {
     return MakeFolderFilePath(dataDir, walkDir, "round-", ".txt", out);
@@ -336,34 +341,55 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
 
 void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags, unsigned char shownFlag, char* last)
 {
-    std::string whole;
-    if (ReadSmallFile(path, kMaxRoundFileBytes, &whole) != kSmallFileRead || whole.empty()) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return;
     }
-    char* text = &whole[0];
-    const DWORD bytes = static_cast<DWORD>(whole.size());
-    // No more entries than lines that list a picture: "shown\tp\t0\t0\r\n".
-    const int most = static_cast<int>(bytes / 13 + 1);
-    FileEntry* entries = static_cast<FileEntry*>(HeapAlloc(GetProcessHeap(), 0, most * sizeof(FileEntry)));
-    int count = 0;
-    char read[kPathBufferSize] = {};
-    if (entries != nullptr && ParseRound(text, bytes, folderKey, entries, &count, read)) {
-        lstrcpyA(last, read);
-        MarkShown(entries, count, flags, shownFlag);
+    LARGE_INTEGER size;
+    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kBlockBytes));
+    if (buffer != nullptr && GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
+        LineReader reader = {file, buffer, 0, 0, false};
+        char read[kPathBufferSize] = {};
+        try {
+            std::vector<ULONGLONG> keys;
+            // The second version's lines take 18 bytes each.
+            keys.reserve(static_cast<size_t>(size.QuadPart / (kHexDigits + 2)));
+            if (ParseRound(reader, folderKey, &keys, read)) {
+                lstrcpyA(last, read);
+                MarkShown(keys, flags, shownFlag);
+            }
+        } catch (const std::bad_alloc&) {
+            // A new round.
+        }
     }
-    if (entries != nullptr) {
-        HeapFree(GetProcessHeap(), 0, entries);
+    if (buffer != nullptr) {
+        HeapFree(GetProcessHeap(), 0, buffer);
     }
+    CloseHandle(file);
 }
 
 int WriteRoundFile(const char* path, const char* folderKey, const char* last, const unsigned char* flags,
                    unsigned char shownFlag)
 {
-    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));
+    std::vector<ULONGLONG> keys;
+    try {
+        for (int i = 0; i < GetWallpaperCount(); ++i) {
+            FileStamp stamp;
+            if ((flags[i] & shownFlag) != 0 && GetWallpaperStampAt(i, &stamp)) {
+                keys.push_back(RoundPictureKey(GetWallpaperAt(i), stamp));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kBlockBytes));
     if (buffer == nullptr) {
         return 0;
     }
-    RoundText text = {buffer, folderKey, last, flags, shownFlag};
+    RoundText text = {buffer, folderKey, last, &keys};
     // A round file lost to a power failure only starts a new round.
     const int written = ReplaceFileAtomically(path, WriteRoundText, &text, false);
     HeapFree(GetProcessHeap(), 0, buffer);

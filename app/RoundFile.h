@@ -1,8 +1,19 @@
 // The file that keeps a wallpaper folder's round between runs (see
-// RoundMemory.h): text, a header line, the folder, the last picture set and
-// one line per picture shown with its size and write time, and an end line,
-// read in one pass over the run's candidate list.
+// RoundMemory.h): text, a header line, the folder, the last picture set, one
+// line per picture shown with its key (see RoundPictureKey), in ascending
+// order, and an end line, read a block at a time.
 #pragma once
+
+#include <windows.h>
+
+#include "util/DirectoryWalk.h"
+
+// The 64-bit key that names a picture in the round file: a hash of its full
+// path and its size and write time as the walk listed them, so that a file
+// changed under the same name is another picture. Two pictures of one key
+// (about one chance in ten million for a round of two million) count as
+// one: the one not shown is passed over until the next round.
+ULONGLONG RoundPictureKey(const char* path, const FileStamp& stamp);
 
 // The round file of `walkDir` in `dataDir`: "round-XXXXXXXX.txt", where the
 // eight hex digits are the 32-bit FNV-1a hash of the folder's full path with
@@ -15,17 +26,19 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 // Reads the round file at `path`, kept for the folder `folderKey` (see
 // MakeFolderKey), over the candidate list as the walk left it: sets
 // `shownFlag` in flags[i] (one per candidate) of every candidate i whose
-// path, and size and write time as the walk listed them (see
-// GetWallpaperStampAt), the file names, without asking the file system
+// key, from its path and its size and write time as the walk listed them
+// (see GetWallpaperStampAt), the file names, without asking the file system
 // again, and copies the file's last picture into `last` (a path buffer). A
-// candidate that no walk listed is never marked. A missing, damaged,
-// truncated, foreign or over-large (32 MiB) file, or one memory runs out
-// for, marks nothing and leaves `last` as it was.
+// candidate that no walk listed is never marked. The file of the first
+// version, which named the pictures by their paths, is read as well. A
+// missing, damaged, truncated, foreign or over-large (192 MiB, some ten
+// million pictures) file, or one memory runs out for, marks nothing and
+// leaves `last` as it was. It holds 8 bytes per picture shown while it
+// reads.
 void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags, unsigned char shownFlag, char* last);
 
 // Writes the round file at `path` atomically (see AtomicFile.h): the folder,
-// `last` unless it is "", and every candidate whose flags hold `shownFlag`
-// with the size and write time the walk listed; candidates no walk listed
-// are left out. Returns 1 when the file was written.
+// `last` unless it is "", and the key of every candidate whose flags hold
+// `shownFlag`; candidates no walk listed are left out. Returns 1 when the file was written.
 int WriteRoundFile(const char* path, const char* folderKey, const char* last, const unsigned char* flags,
                    unsigned char shownFlag);

@@ -6,6 +6,7 @@
 
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
+#include "app/DialogCommand.h"
 #include "app/PreviousRun.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
@@ -76,9 +77,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         return 0;
     }
     SetCurrentDirectoryA(moduleDir);
+    // The dialog's child runs before any look at option.ini: on the first
+    // start there is none yet.
+    if (request.what == kDialogSwitch) {
+        RunDialogCommand(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(request.handle)));
+        EndProcessIfPluginsFailed(0);
+        return 0;
+    }
     if (WantsSettings(request, moduleDir, iniPath)) {
         ShowOptionDialog();
-        EndProcessIfPluginsFailed(0);
         return 0;
     }
     char dataDir[kPathBufferSize];

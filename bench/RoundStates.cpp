@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/ChangeRun.h"
 #include "app/RoundFile.h"
@@ -81,7 +83,8 @@ bool PrepareRoundStates(const OptionData* option, const char* dataDir, RoundStat
     MakeExtensionList(extList, &manager);
     g_matchSize = 0;
     EnumFiles(option->dir, extList, kTreeDepth, AddWallpaper, &manager);
-    std::string shown;
+    std::string last;
+    std::vector<ULONGLONG> keys;
     states->leftOut.clear();
     states->shown = 0;
     for (int i = 0; i < GetWallpaperCount(); ++i) {
@@ -94,19 +97,25 @@ bool PrepareRoundStates(const OptionData* option, const char* dataDir, RoundStat
         if (!GetFileAttributesExA(candidate, GetFileExInfoStandard, &data)) {
             continue;
         }
-        const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        const ULONGLONG time = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                               data.ftLastWriteTime.dwLowDateTime;
+        const FileStamp stamp = {(static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                                 (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                     data.ftLastWriteTime.dwLowDateTime};
         if (states->shown == 0) {
-            shown += std::string("last\t") + candidate + "\r\n";
+            last = std::string("last\t") + candidate + "\r\n";
         }
-        shown += std::string("shown\t") + candidate + "\t" + Hex(size) + "\t" + Hex(time) + "\r\n";
+        keys.push_back(RoundPictureKey(candidate, stamp));
         ++states->shown;
     }
     ClearWallpaperList();
     if (states->leftOut.empty() || states->shown == 0) {
         std::printf("rounds: the tree lists no bitmap to leave out\n");
         return false;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::string shown = last;
+    for (ULONGLONG key : keys) {
+        shown += Hex(key) + "\r\n";
     }
     states->late = head + shown + "end\r\n";
     return true;

@@ -144,11 +144,13 @@ int RemoveStartupShortcut()
     wchar_t path[MAX_PATH];
     wchar_t exe[kWidePathSize];
     wchar_t folder[kWidePathSize];
-    if (!ShortcutPath(path) || !ProgramPaths(exe, folder)) {
-        return 0;
-    }
-    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+    // No Startup folder (deleted, or named where nothing is) runs nothing at
+    // logon, so no shortcut of ours is there to remove.
+    if (!ShortcutPath(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
         return 1;
+    }
+    if (!ProgramPaths(exe, folder)) {
+        return 0;
     }
     ComScope com;
     wchar_t target[kWidePathSize];

@@ -10,8 +10,9 @@ int MakeStartupShortcut();
 
 // Removes Velmora.lnk from the Startup folder when it leads to the running
 // executable; a shortcut of another copy of the program is left alone.
-// Returns 1 when no shortcut to this executable is left there; 0 when one
-// could not be removed.
+// Returns 1 when no shortcut to this executable is left there, also when
+// the system names no Startup folder or the one it names is not there; 0
+// when one could not be removed.
 int RemoveStartupShortcut();
 
 // 1 when Velmora.lnk in the Startup folder leads to the running executable.

@@ -2,9 +2,6 @@
 
 #include <commctrl.h>
 
-#include "app/ChangeRun.h"
-#include "app/PluginHost.h"
-#include "app/RunLock.h"
 #include "app/SetAsidePictures.h"
 #include "companion/CompanionLink.h"
 #include "companion/NextKey.h"
@@ -17,10 +14,7 @@
 #include "settings/FolderList.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
-#include "susie/CrashRecord.h"
-#include "susie/FaultedModules.h"
-#include "susie/PluginTree.h"
-#include "susie/SusiePluginManager.h"
+#include "settings/PluginCommands.h"
 #include "util/ExactName.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
@@ -35,14 +29,6 @@ const char kNoModuleDirectory[] = "起動カレントディレクトリの取得
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
 const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 const char kSavedCaption[] = "設定の保存";
-const char kFormatsCaption[] = "現在の対応形式";
-const char kPassedOver[] =
-    "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n"
-    "(このプログラムを終了するまで使用しません)\r\n\r\n";
-const char kPassedOverEarlier[] =
-    "次のプラグインは前回までの起動で処理中にプログラムごと異常終了させたため、使用しませんでした\r\n"
-    "(プラグインを読み込む3回の起動の間は使用しません)\r\n\r\n";
-static_assert(kCrashPassOverStarts == 3, "the message names the number of starts");
 const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
 const char kSetAsideUnreadable[] = "今後使わない壁紙: 一覧(never.txt)を読み込めません";
 const char kClearQuestion[] = "今後使わない壁紙の一覧(never.txt)を空にします\r\nよろしいですか?";
@@ -75,8 +61,6 @@ const int kKeyTrialId = 1;
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
-bool g_busy;  // a change run started here waits or runs: the wait cursor
-bool g_ended;  // the dialog was closed: a change still waiting for its turn is off
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -331,118 +315,34 @@ void Save(HWND dialog)
     PostMessageA(dialog, WM_CLOSE, 0, 0);
 }
 
-// Names the plug-ins that the last command passed over, as they faulted or
-// hung then or before, or an earlier start died in them, each once in the
-// dialog's life; a change run started normally never says it.
-void ShowPassedOver(HWND dialog)
-{
-    char modules[1024];
-    // The module paths are in the ANSI code page, the text in the program's.
-    if (TakePassedOverModules(modules, sizeof modules, false) != 0) {
-        ShowProgramMessageWithPath(dialog, kPassedOver, modules, kErrorCaption, MB_ICONERROR);
-    }
-    if (TakePassedOverModules(modules, sizeof modules, true) != 0) {
-        ShowProgramMessageWithPath(dialog, kPassedOverEarlier, modules, kErrorCaption, MB_ICONERROR);
-    }
-}
-
-// Waits, as the run itself would, for a change run of another process to end,
-// but with the dialog drawn and answering meanwhile. Returns the run lock
-// held (the run then takes it again, as it is reentrant), or null when the
-// wait ran out or the dialog was closed meanwhile (Escape, the close box),
-// which calls the change off; the caller releases and closes it.
-HANDLE WaitForRunLock(HWND dialog)
-{
-    HANDLE lock = CreateMutexA(nullptr, FALSE, kChangeRunMutexName);
-    if (lock == nullptr) {
-        return nullptr;
-    }
-    const DWORD start = GetTickCount();
-    for (DWORD waited = 0; waited < kChangeRunWaitMs; waited = GetTickCount() - start) {
-        const DWORD wait = MsgWaitForMultipleObjects(1, &lock, FALSE, kChangeRunWaitMs - waited, QS_ALLINPUT);
-        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0) {
-            return lock;
-        }
-        if (wait != WAIT_OBJECT_0 + 1) {
-            break;
-        }
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(message.wParam));
-                CloseHandle(lock);
-                return nullptr;
-            }
-            if (!IsDialogMessageA(dialog, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            if (g_ended) {
-                CloseHandle(lock);
-                return nullptr;
-            }
-        }
-    }
-    CloseHandle(lock);
-    return nullptr;
-}
-
-// Runs a change with the wait cursor, once no run of another process holds
-// the lock, then names the plug-ins it passed over.
-void ChangeWhenFree(HWND dialog, const char* dataDir)
-{
-    g_busy = true;
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    HANDLE lock = WaitForRunLock(dialog);
-    if (lock != nullptr) {
-        ChangeWallpaper(&g_option, dataDir);
-        ReleaseMutex(lock);
-        CloseHandle(lock);
-    }
-    g_busy = false;
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    if (!g_ended) {
-        ShowPassedOver(dialog);
-    }
-}
-
 void ChangeNow(HWND dialog)
 {
-    // The run is not reentrant, and its message boxes leave the dialog enabled.
-    HWND button = GetDlgItem(dialog, IDC_CHANGE_NOW);
-    EnableWindow(button, FALSE);
     // ReadBack refuses a folder that cannot be spelled with its own message.
-    if (ReadBack(dialog)) {
-        char moduleDir[kPathBufferSize];
-        char dataDir[kPathBufferSize];
-        if (!GetModuleDirectory(moduleDir)) {
-            ShowError(dialog, kNoModuleDirectory);
-        } else if (!FindDataFolder(moduleDir, dataDir)) {
-            ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
-        } else {
-            // The fit chosen may change before the next run of this dialog.
-            PrepareForPlugins(dataDir, true);
-            ChangeWhenFree(dialog, dataDir);
-        }
+    if (!ReadBack(dialog)) {
+        return;
     }
-    EnableWindow(button, TRUE);
+    char moduleDir[kPathBufferSize];
+    char dataDir[kPathBufferSize];
+    if (!GetModuleDirectory(moduleDir)) {
+        ShowError(dialog, kNoModuleDirectory);
+    } else if (!FindDataFolder(moduleDir, dataDir)) {
+        ShowProgramMessage(dialog, kNoDataFolder, kErrorCaption, MB_ICONERROR);
+    } else {
+        ChangeNowInChild(dialog, &g_option, dataDir);
+    }
 }
 
 void ShowFormats(HWND dialog)
 {
-    char formats[kPathBufferSize] = "bmp;";
     if (!ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
         return;
     }
-    if (g_option.plugin[0] != '\0') {
-        char moduleDir[kPathBufferSize];
-        char dataDir[kPathBufferSize];
-        const bool found = GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
-        PrepareForPlugins(found ? dataDir : nullptr, true);
-        delete LoadPluginTree(g_option.plugin, formats);
-    }
-    ShowProgramMessage(dialog, formats, kFormatsCaption, MB_OK);
-    ShowPassedOver(dialog);
+    char moduleDir[kPathBufferSize];
+    char dataDir[kPathBufferSize];
+    // Without plug-ins the list needs no data folder, so none is made.
+    const bool found =
+        g_option.plugin[0] != '\0' && GetModuleDirectory(moduleDir) && FindDataFolder(moduleDir, dataDir);
+    ShowFormatsFromChild(dialog, &g_option, found ? dataDir : nullptr);
 }
 
 // What SelectFolder gave: a chosen folder goes into its edit box, one that
@@ -551,11 +451,10 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_CLOSE:
-        g_ended = true;
+        EndPluginCommands();
         EndDialog(dialog, 1);
         return TRUE;
     case WM_INITDIALOG:
-        g_ended = false;
         InitDialog(dialog);
         // The selected folder's box, where a first start types the folder,
         // rather than the list before it.
@@ -565,7 +464,7 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         Command(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
     case WM_SETCURSOR:
-        if (!g_busy) {
+        if (!IsPluginCommandWaiting()) {
             return FALSE;
         }
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));

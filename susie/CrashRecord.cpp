@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "susie/FaultedModules.h"
 #include "util/MultibyteText.h"
 
@@ -35,6 +37,7 @@ struct RecordFile {
 
 RecordFile* volatile g_record = nullptr;
 bool g_opened = false;
+char g_recordPath[kPathBufferSize];
 
 bool SameTime(const FILETIME& a, const FILETIME& b)
 {
@@ -68,7 +71,7 @@ bool OwnerRuns(const CallSlot& slot)
     return runs;
 }
 
-void AddCrash(RecordFile* record, const char* module)
+Crash* AddCrash(RecordFile* record, const char* module)
 {
     Crash* target = nullptr;
     for (Crash& crash : record->crashes) {
@@ -82,6 +85,7 @@ void AddCrash(RecordFile* record, const char* module)
     }
     lstrcpynA(target->module, module, kPathBufferSize);
     target->startsLeft = kCrashPassOverStarts;
+    return target;
 }
 
 // Turns the calls of processes that no longer run into crashes, and passes
@@ -92,7 +96,6 @@ void TakeCrashes(RecordFile* record)
         if (slot.owner == 0 || OwnerRuns(slot)) {
             continue;
         }
-        slot.module[kPathBufferSize - 1] = '\0';
         if (slot.inCall != 0 && slot.module[0] != '\0') {
             AddCrash(record, slot.module);
         }
@@ -102,9 +105,7 @@ void TakeCrashes(RecordFile* record)
         InterlockedExchange(&slot.owner, 0);
     }
     for (Crash& crash : record->crashes) {
-        crash.module[kPathBufferSize - 1] = '\0';
-        if (crash.startsLeft <= 0 || crash.module[0] == '\0') {
-            crash.startsLeft = 0;
+        if (crash.startsLeft == 0) {
             continue;
         }
         RecordEarlierCrash(crash.module);
@@ -114,12 +115,45 @@ void TakeCrashes(RecordFile* record)
     }
 }
 
-// The mapped record of `file`, made anew when it is not one; null when it
-// cannot be mapped. The view outlives the handles.
+bool Terminated(const char* text)
+{
+    for (int i = 0; i < kPathBufferSize; ++i) {
+        if (text[i] == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `record` holds only values the program writes: a damaged one
+// (a count of starts it never sets, a name without its end) could pass a
+// plug-in over for ever, or never.
+bool IsSound(const RecordFile& record)
+{
+    if (std::memcmp(record.magic, kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    for (const CallSlot& slot : record.slots) {
+        if ((slot.inCall != 0 && slot.inCall != 1) || !Terminated(slot.module)) {
+            return false;
+        }
+    }
+    for (const Crash& crash : record.crashes) {
+        if (crash.startsLeft < 0 || crash.startsLeft > kCrashPassOverStarts || !Terminated(crash.module) ||
+            (crash.startsLeft > 0 && crash.module[0] == '\0')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The mapped record of `file`, made anew when it is not one whole and
+// sound; null when it cannot be mapped. The view outlives the handles.
 RecordFile* MapRecord(HANDLE file)
 {
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart != static_cast<LONGLONG>(sizeof(RecordFile))) {
+    const bool whole = GetFileSizeEx(file, &size) && size.QuadPart == static_cast<LONGLONG>(sizeof(RecordFile));
+    if (!whole) {
         LARGE_INTEGER end = {};
         end.QuadPart = sizeof(RecordFile);
         if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
@@ -132,39 +166,99 @@ RecordFile* MapRecord(HANDLE file)
     }
     RecordFile* record = static_cast<RecordFile*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(RecordFile)));
     CloseHandle(mapping);
-    if (record != nullptr && lstrcmpA(record->magic, kMagic) != 0) {
+    if (record != nullptr && (!whole || !IsSound(*record))) {
         ZeroMemory(record, sizeof *record);
         lstrcpyA(record->magic, kMagic);
     }
     return record;
 }
 
-}  // namespace
-
-void OpenCrashRecord(const char* dataDir)
+// Turns the calls that the ended `process` was in into crashes of this
+// start, each passed over and marked so in this process; returns how many.
+int TakeCrashesOfProcess(RecordFile* record, HANDLE process)
 {
-    char path[kPathBufferSize];
-    if (g_opened || dataDir == nullptr || JoinPath(dataDir, kCrashRecordName, path) == 0) {
-        return;
+    FILETIME created = {};
+    if (!CreationTime(process, &created)) {
+        return 0;
     }
-    g_opened = true;
+    const LONG id = static_cast<LONG>(GetProcessId(process));
+    int taken = 0;
+    for (CallSlot& slot : record->slots) {
+        if (slot.owner != id || !SameTime(slot.created, created)) {
+            continue;
+        }
+        if (slot.inCall != 0 && slot.module[0] != '\0') {
+            --AddCrash(record, slot.module)->startsLeft;
+            MergeFaultedModule(slot.module, true, true);
+            ++taken;
+        }
+        slot.inCall = 0;
+        slot.module[0] = '\0';
+        slot.created = FILETIME{};
+        InterlockedExchange(&slot.owner, 0);
+    }
+    return taken;
+}
+
+// Calls `use` with the record of `path` mapped, under the lock that keeps
+// two starts from taking one crash twice.
+void WithRecordLocked(const char* path, void (*use)(RecordFile* record, void* context), void* context)
+{
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
-    // Two starts at once would both count a start, or both take one crash.
     OVERLAPPED whole = {};
     const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) != 0;
-    RecordFile* record = MapRecord(file);
+    RecordFile* record = g_record != nullptr ? g_record : MapRecord(file);
     if (record != nullptr) {
-        TakeCrashes(record);
-        g_record = record;
+        use(record, context);
     }
     if (locked) {
         UnlockFileEx(file, 0, 1, 0, &whole);
     }
     CloseHandle(file);
+}
+
+void Open(const char* dataDir, void (*use)(RecordFile* record, void* context))
+{
+    if (g_opened || dataDir == nullptr || JoinPath(dataDir, kCrashRecordName, g_recordPath) == 0) {
+        return;
+    }
+    g_opened = true;
+    WithRecordLocked(g_recordPath, use, nullptr);
+}
+
+}  // namespace
+
+void OpenCrashRecord(const char* dataDir)
+{
+    Open(dataDir, [](RecordFile* record, void*) {
+        TakeCrashes(record);
+        g_record = record;
+    });
+}
+
+void OpenCrashRecordForCalls(const char* dataDir)
+{
+    Open(dataDir, [](RecordFile* record, void*) { g_record = record; });
+}
+
+int TakeCrashesOf(HANDLE process)
+{
+    if (g_record == nullptr) {
+        return 0;
+    }
+    struct Take {
+        HANDLE process;
+        int taken;
+    } take = {process, 0};
+    WithRecordLocked(g_recordPath, [](RecordFile* record, void* context) {
+        Take* t = static_cast<Take*>(context);
+        t->taken = TakeCrashesOfProcess(record, t->process);
+    }, &take);
+    return take.taken;
 }
 
 void NoteCallBegins(int* slot, const char* modulePath)

@@ -5,6 +5,8 @@
 // process can stop) passes over the module it died in.
 #pragma once
 
+#include <windows.h>
+
 // How many starts that load plug-ins pass over a module that a process died in.
 constexpr int kCrashPassOverStarts = 3;
 
@@ -18,6 +20,18 @@ extern const char kCrashRecordName[];
 // `dataDir`, do nothing. Without the file (it cannot be made or mapped)
 // nothing is recorded and nothing passed over.
 void OpenCrashRecord(const char* dataDir);
+
+// As OpenCrashRecord, but for a process that makes plug-in calls for a start
+// that opened the record already (the settings dialog, which runs them in a
+// child): its calls are noted, and nothing is taken or counted.
+void OpenCrashRecordForCalls(const char* dataDir);
+
+// After `process` (a handle of an ended process, kept open until now) ended
+// without finishing its work: each call it was in counts as a crash of this
+// start, as if OpenCrashRecord had found it, and its module is recorded in
+// FaultedModules.h as one an earlier start died in, passed over. Needs the
+// record open (OpenCrashRecord). Returns how many modules were taken.
+int TakeCrashesOf(HANDLE process);
 
 // The calls of one thread, which keeps `*slot` (-1 before its first call):
 // the module at `modulePath` is noted as the one the thread is in, until

@@ -112,3 +112,33 @@ int TakePassedOverModules(char* text, int size, bool earlier)
     }
     return taken;
 }
+
+int CountFaultedModules()
+{
+    return static_cast<int>(g_faulted.size());
+}
+
+bool GetFaultedModule(int index, char* path, bool* earlier, bool* passedOver)
+{
+    if (index < 0 || static_cast<size_t>(index) >= g_faulted.size()) {
+        return false;
+    }
+    const FaultedModule& entry = g_faulted[static_cast<size_t>(index)];
+    CopyPath(entry.path, path);
+    *earlier = entry.earlier;
+    *passedOver = entry.passedOver;
+    return true;
+}
+
+void MergeFaultedModule(const char* path, bool earlier, bool passedOver)
+{
+    char full[kPathBufferSize];
+    FullPath(path, full);
+    for (FaultedModule& entry : g_faulted) {
+        if (lstrcmpiA(entry.path, full) == 0) {
+            entry.passedOver = entry.passedOver || passedOver;
+            return;
+        }
+    }
+    Record(nullptr, full, passedOver, earlier);
+}

@@ -31,3 +31,15 @@ bool IsFaultedModule(HMODULE module);
 // once in the life of the process; one that does not fit is left for a later
 // call. Returns how many paths it wrote; 0 leaves `text` empty.
 int TakePassedOverModules(char* text, int size, bool earlier);
+
+// The list as one process of the program hands it to another (the settings
+// dialog and the child that runs its plug-in commands): the count of
+// modules, and the one at `index` (0 up to the count) with its marks;
+// false, `path` left unchanged, for an index outside the list.
+int CountFaultedModules();
+bool GetFaultedModule(int index, char* path, bool* earlier, bool* passedOver);
+
+// Adds the module at `path` with its marks, or where it is recorded already
+// marks it passed over when `passedOver` is set. Whether it was named stays
+// this process's own.
+void MergeFaultedModule(const char* path, bool earlier, bool passedOver);

@@ -778,15 +778,52 @@ TEST_F(ChangeRun, PicturesAddedInARoundJoinItAndRemovedOnesLeaveIt)
     EXPECT_NE(tree.Run(), rest.back());
 }
 
+namespace {
+
+// The pictures a round file's text lists as shown: its lines of a key.
+size_t ShownLines(const std::string& text)
+{
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+        const size_t next = text.find("\r\n", at + 2);
+        if (next == at + 18 && text.find_first_not_of("0123456789ABCDEF", at + 2) == next) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+// Makes the file longer than `bytes` without writing that much.
+void Lengthen(const std::string& path, LONGLONG bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = bytes + 1;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+std::string Hex(ULONGLONG value)
+{
+    char digits[20];
+    wsprintfA(digits, "%08lX%08lX", static_cast<unsigned long>(value >> 32), static_cast<unsigned long>(value));
+    return digits;
+}
+
+}  // namespace
+
 TEST_F(ChangeRun, ADamagedRoundFileStartsANewRound)
 {
     RoundTree tree("damaged", 3, 0);
     ShowWallpaper(kBefore);
-    tree.Run();
-    tree.Run();
+    std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp"};
+    Erase(all, tree.Run());
+    Erase(all, tree.Run());
     const std::string roundFile = tree.RoundFile();
     ASSERT_FALSE(roundFile.empty());
     const std::string whole = ReadBytes(roundFile);
+    ASSERT_EQ(ShownLines(whole), 2u) << whole;
     const std::string lastLine = "end\r\n";
     ASSERT_EQ(whole.compare(whole.size() - lastLine.size(), lastLine.size(), lastLine), 0) << whole;
     // Another folder's round under this name.
@@ -794,6 +831,10 @@ TEST_F(ChangeRun, ADamagedRoundFileStartsANewRound)
     ShowWallpaper(kBefore);
     foreign.Run();
     const std::string foreignText = ReadBytes(foreign.RoundFile());
+    // The two keys in descending order.
+    const size_t firstKey = whole.find("\r\n", whole.find("\r\nlast\t") + 2) + 2;
+    const std::string swapped = whole.substr(0, firstKey) + whole.substr(firstKey + 18, 18) +
+                                whole.substr(firstKey, 18) + whole.substr(firstKey + 36);
 
     const struct {
         const char* name;
@@ -805,33 +846,82 @@ TEST_F(ChangeRun, ADamagedRoundFileStartsANewRound)
         {"cut in a line", whole.substr(0, whole.size() / 2)},
         {"zero byte", whole.substr(0, 20) + std::string(1, '\0') + whole.substr(20)},
         {"foreign", foreignText},
-        {"huge", whole.substr(0, whole.size() - lastLine.size()) +
-                     std::string((32u << 20) - whole.size() + 16, '\n') + lastLine},
+        {"keys out of order", swapped},
+        {"a line after the end", whole + "end\r\n"},
+        {"too large", whole},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(roundFile, c.bytes);
+        if (c.name == std::string("too large")) {
+            Lengthen(roundFile, 192ll << 20);
+        }
         const std::string set = tree.Run();
         // A new round: the file now holds only what this run set.
         const std::string now = ReadBytes(roundFile);
-        size_t shownLines = 0;
-        for (size_t at = now.find("\r\nshown\t"); at != std::string::npos; at = now.find("\r\nshown\t", at + 1)) {
-            ++shownLines;
-        }
-        EXPECT_EQ(shownLines, 1u) << now;
-        EXPECT_NE(now.find(set), std::string::npos) << now;
+        EXPECT_EQ(ShownLines(now), 1u) << now;
+        EXPECT_NE(now.find("\r\nlast\t" + tree.dir / "pictures\\" + set + "\r\n"), std::string::npos) << now;
     }
     // The whole file is read: the one picture it leaves is the one set.
     WriteBytes(roundFile, whole);
-    std::vector<std::string> all = {"b0.bmp", "b1.bmp", "b2.bmp"};
-    for (const char* name : {"b0.bmp", "b1.bmp", "b2.bmp"}) {
-        if (whole.find(std::string("pictures\\") + name + "\t") != std::string::npos) {
-            Erase(all, name);
-        }
-    }
-    ASSERT_EQ(all.size(), 1u) << whole;
+    ASSERT_EQ(all.size(), 1u);
     ShowWallpaper(kBefore);
     EXPECT_EQ(tree.Run(), all[0]);
+}
+
+// A round of far more pictures than the folder holds now, in the file's
+// present form and in the first one, which named every picture by its path.
+TEST_F(ChangeRun, ARoundOfFourHundredThousandPicturesIsKept)
+{
+    RoundTree tree("large", 3, 0);
+    ShowWallpaper(kBefore);
+    std::vector<std::string> left = {"b0.bmp", "b1.bmp", "b2.bmp"};
+    std::vector<std::string> shown = {tree.Run(), tree.Run()};
+    Erase(left, shown[0]);
+    Erase(left, shown[1]);
+    ASSERT_EQ(left.size(), 1u);
+    const std::string roundFile = tree.RoundFile();
+    const std::string whole = ReadBytes(roundFile);
+    const size_t keysAt = whole.find("\r\n", whole.find("\r\nlast\t") + 2) + 2;
+    const std::string head = whole.substr(0, keysAt);
+    std::vector<std::string> keys = {whole.substr(keysAt, 16), whole.substr(keysAt + 18, 16)};
+    std::string oldForm = "Velmora round 1" + head.substr(head.find("\r\n"));
+    for (const std::string& name : shown) {
+        const std::string path = tree.dir / "pictures\\" + name;
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+        oldForm += "shown\t" + path + "\t" + Hex(data.nFileSizeLow) + "\t" +
+                   Hex((static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime) +
+                   "\r\n";
+    }
+    constexpr int kCrafted = 400000;
+    ULONGLONG state = 0x243F6A8885A308D3ull;
+    std::string oldLines;
+    for (int i = 0; i < kCrafted; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        keys.push_back(Hex(state));
+        oldLines += "shown\t" + tree.dir / "gone\\a rather long folder name\\picture " + std::to_string(i) +
+                    ".bmp\t1E240\t1D6F0A1B2C3D4E5\r\n";
+    }
+    std::sort(keys.begin(), keys.end());
+    std::string newForm = head;
+    for (const std::string& key : keys) {
+        newForm += key + "\r\n";
+    }
+    newForm += "end\r\n";
+    oldForm += oldLines + "end\r\n";
+    ASSERT_GT(oldForm.size(), 32u << 20);
+
+    for (const std::string* form : {&newForm, &oldForm}) {
+        SCOPED_TRACE(form == &newForm ? "keys" : "paths");
+        WriteBytes(roundFile, *form);
+        ShowWallpaper(kBefore);
+        EXPECT_EQ(tree.Run(), left[0]);
+        // Every picture of the folder is shown now, and the crafted ones,
+        // which no walk lists, are gone.
+        EXPECT_EQ(ShownLines(ReadBytes(roundFile)), 3u);
+    }
 }
 
 TEST_F(ChangeRun, TwoFoldersSwitchedBackAndForthKeepTheirOwnRounds)

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ChangeRun.h"
@@ -19,6 +21,7 @@
 #include "app/RoundMemory.h"
 #include "app/WallpaperList.h"
 #include "bench/OpenCounter.h"
+#include "susie/PluginGuard.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -418,6 +421,59 @@ TEST_F(PictureMemory, WhatTheRunAfterAPluginsRemovalAskedIsNotAskedAgain)
     expected.insert({P("photo.tdat"), P("photo.png")});
     expected.erase(back.last);
     EXPECT_EQ(Learnt(back), expected);
+    EXPECT_TRUE(Learnt(Run(Options(1))).empty());
+}
+
+// A run ended while it learns leaves what it learnt to the next one. While a
+// plug-in call holds the walk, the memory file is what a run ended there
+// leaves behind.
+TEST_F(PictureMemory, ARunEndedWhileLearningLeavesWhatItLearntToTheNext)
+{
+    MakeTree();
+    AddPlugin("b");
+    // Last in the walk, which lists names in order, as NTFS does.
+    const std::string held = P("zz-fault-pictureinfo-late.tdat");
+    WriteBytes(held, Tdat(1024, 768));
+    struct Restore {
+        DWORD bound = g_pluginCallBoundMs;
+        ~Restore()
+        {
+            g_pluginCallBoundMs = bound;
+            g_memoryCheckpointMs = kMemoryCheckpointMs;
+        }
+    } restore;
+    g_memoryCheckpointMs = 0;
+    g_pluginCallBoundMs = INFINITE;
+    char name[64];
+    wsprintfA(name, "VelmoraFixtureWaiting-%lu", GetCurrentProcessId());
+    HANDLE waiting = CreateEventA(nullptr, TRUE, FALSE, name);
+    wsprintfA(name, "VelmoraFixtureLate-%lu", GetCurrentProcessId());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, name);
+    ASSERT_TRUE(waiting != nullptr && go != nullptr);
+    const OptionData option = Options(1);
+    std::thread run([&] { ChangeWallpaper(&option, data.c_str()); });
+    EXPECT_EQ(WaitForSingleObject(waiting, INFINITE), WAIT_OBJECT_0);
+    const std::string checkpoint = ReadBytes(MemoryPath());
+    SetEvent(go);
+    run.join();
+    CloseHandle(go);
+    CloseHandle(waiting);
+
+    // As if the run had ended there.
+    WriteBytes(MemoryPath(), checkpoint);
+    ASSERT_TRUE(DeleteFileA(held.c_str()));
+    std::set<std::string> before;
+    std::set<std::string> after;
+    for (const char* file : {"wide.bmp", "small.bmp", "wide.tdat", "large.tdat", "small.tdat", "noise.tdat",
+                             "deeper\\wide.tdat", "deeper\\wide.bmp"}) {
+        // As the memory names it: its length, two bytes, before it.
+        const std::string named = std::string(1, static_cast<char>(std::strlen(file))) + '\0' + file;
+        (Contains(checkpoint, named) ? before : after).insert(P(file));
+    }
+    EXPECT_FALSE(before.empty()) << "nothing learnt before the held call";
+    const RunRecord next = Run(Options(1));
+    after.erase(next.last);
+    EXPECT_EQ(Learnt(next), after);
     EXPECT_TRUE(Learnt(Run(Options(1))).empty());
 }
 

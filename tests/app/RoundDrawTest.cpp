@@ -73,6 +73,20 @@ struct RoundDraw : ::testing::Test {
     TempDir data{"rounddata"};
 };
 
+// Whether the round file's text names the picture at `path` as it is now.
+bool NamesPicture(const std::string& round, const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
+    const FileStamp stamp = {(static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                             (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 data.ftLastWriteTime.dwLowDateTime};
+    const ULONGLONG key = RoundPictureKey(path.c_str(), stamp);
+    char line[24];
+    wsprintfA(line, "\r\n%08lX%08lX\r\n", static_cast<unsigned long>(key >> 32), static_cast<unsigned long>(key));
+    return round.find(line) != std::string::npos;
+}
+
 int Even(int index, void*)
 {
     return index % 2 == 0;
@@ -225,8 +239,8 @@ TEST_F(RoundDraw, AnotherSizeOrTimeUnderTheSameNameIsANewPicture)
         ASSERT_FALSE(next.empty());
         EXPECT_NE(next, shown);
         const std::string round = ReadBytes(roundPath);
-        EXPECT_NE(round.find("\t" + next + "\t"), std::string::npos) << round;
-        EXPECT_EQ(round.find("\t" + shown + "\t") != std::string::npos, c.stillShown) << round;
+        EXPECT_TRUE(NamesPicture(round, next)) << round;
+        EXPECT_EQ(NamesPicture(round, shown), c.stillShown) << round;
     }
 }
 

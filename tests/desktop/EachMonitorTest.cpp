@@ -265,6 +265,59 @@ TEST(ThreeMonitors, NeverOnTheSecondMonitorChangesItAloneAndForGood)
     }
 }
 
+// A monitor remembered where the layout no longer has one (its resolution or
+// position changed since): /never:2 changes the monitor now covering most
+// of that place alone, and where none overlaps it says so and changes none.
+TEST(ThreeMonitors, NeverOnAMonitorThatMovedChangesOnlyTheOneThere)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    struct Case {
+        const char* name;
+        RECT remembered;
+        bool found;
+    };
+    for (const Case& c : {Case{"smaller", RECT{-600, -300, 0, 600}, true},
+                          Case{"gone", RECT{3000, 0, 3800, 600}, false}}) {
+        SCOPED_TRACE(c.name);
+        MonitorTree tree;
+        MakeTwoForEach(tree);
+        const OptionData options = tree.Options(0, 0, 1);
+        ASSERT_TRUE(tree.Run(options).empty());
+        std::vector<ShownPicture> before = tree.Memory();
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_TRUE(SameRect(before[1].place, kPortrait));
+        const std::string aside = before[1].picture;
+        before[1].place = c.remembered;
+        ASSERT_EQ(WriteMonitorMemory(tree.data.c_str(), before), 1);
+        const StitchedBitmap was = ReadStitched(tree.stitched);
+        std::vector<SeenMessageBox> seen;
+        {
+            MessageBoxWatcher watcher;
+            SetShownPictureAside(&options, tree.data.c_str(), 2);
+            seen = watcher.Seen();
+        }
+        EXPECT_EQ(ReadBytes(tree.data + "\\never.txt"), "\xEF\xBB\xBF" + aside + "\r\n");
+        const StitchedBitmap now = ReadStitched(tree.stitched);
+        for (const RECT& place : {kPrimary, kAbove}) {
+            const LONG x = place.left + Width(place) / 3;
+            const LONG y = place.top + Height(place) / 3;
+            EXPECT_EQ(now.Shown(x, y), was.Shown(x, y));
+            EXPECT_EQ(tree.ShownOn(place), PictureShownOn(before, place));
+        }
+        if (c.found) {
+            EXPECT_TRUE(seen.empty());
+            EXPECT_NE(tree.ShownOn(kPortrait), aside);
+            EXPECT_NE(tree.ShownOn(kPortrait), "");
+        } else {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_NE(seen[0].text.find("(3000, 0) - (3800, 600)"), std::string::npos) << seen[0].text;
+            const LONG x = kPortrait.left + Width(kPortrait) / 3;
+            const LONG y = kPortrait.top + Height(kPortrait) / 3;
+            EXPECT_EQ(now.Shown(x, y), was.Shown(x, y));
+        }
+    }
+}
+
 // eachMonitor=0: one picture for the whole desktop, chosen and set as with
 // one monitor; nothing of the per-monitor way is written.
 TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)

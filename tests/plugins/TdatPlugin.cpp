@@ -21,13 +21,15 @@
 //   guardpage        a touch of a guard page
 //   x87, sse         a division by zero with that unit's exception unmasked
 //   hang             a call that never returns
-//   late             a call that waits for the manual-reset event named
-//                    "VelmoraFixtureLate-PID" (PID: the process id) and then
+//   late             a call that raises the manual-reset event named
+//                    "VelmoraFixtureWaiting-PID" (PID: the process id),
+//                    waits for "VelmoraFixtureLate-PID" and then
 //                    does its work, writing its out-parameters, and raises
 //                    "VelmoraFixtureWritten-PID" once they are written
 //   throw            a C++ exception let out of the entry point, which
 //                    MinGW's unwinding cannot take past the host's frames:
 //                    the run time ends the process (exit code 3)
+//   exit, abort      the process ended by ExitProcess(5), by abort()
 //   modes            the x87 control word and MXCSR changed as Delphi
 //                    leaves them; the call then succeeds
 //   catch            an exception raised and caught by the plug-in itself;
@@ -43,6 +45,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstring>
 #include <type_traits>
@@ -270,11 +273,18 @@ void Misbehave(const char* kind)
             Sleep(1000);
         }
     } else if (std::strncmp(kind, "late", 4) == 0) {
+        HANDLE waiting = LateEvent("VelmoraFixtureWaiting");
+        SetEvent(waiting);
+        CloseHandle(waiting);
         HANDLE go = LateEvent("VelmoraFixtureLate");
         WaitForSingleObject(go, INFINITE);
         CloseHandle(go);
     } else if (std::strncmp(kind, "throw", 5) == 0) {
         throw 42;
+    } else if (std::strncmp(kind, "exit", 4) == 0) {
+        ExitProcess(5);
+    } else if (std::strncmp(kind, "abort", 5) == 0) {
+        abort();
     } else if (std::strncmp(kind, "modes", 5) == 0) {
         // Delphi's Default8087CW and DefaultMXCSR: invalid, zero divide and
         // overflow unmasked.

@@ -1,7 +1,10 @@
 #include "tests/program/ProgramDriver.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/ChildProcess.h"
@@ -69,10 +72,29 @@ struct DesktopEntry {
 };
 
 struct WindowScan {
-    DWORD process = 0;
+    std::vector<DWORD> processes;
     bool dialogsOnly = true;
     std::vector<HWND> found;
 };
+
+// The processes that `parent` started and that run now.
+std::vector<DWORD> ChildrenOf(DWORD parent)
+{
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return children;
+    }
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
+            children.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return children;
+}
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 {
@@ -81,7 +103,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
     GetWindowThreadProcessId(window, &process);
     char className[16] = {};
     GetClassNameA(window, className, sizeof className);
-    if (process == scan->process && IsWindowVisible(window) &&
+    if (std::find(scan->processes.begin(), scan->processes.end(), process) != scan->processes.end() &&
+        IsWindowVisible(window) &&
         (!scan->dialogsOnly || std::strcmp(className, "#32770") == 0)) {
         scan->found.push_back(window);
     }
@@ -250,10 +273,28 @@ testing::AssertionResult EndsQuietly(RunningProgram& run)
 std::vector<HWND> RunningProgram::Windows(bool dialogsOnly) const
 {
     WindowScan scan;
-    scan.process = id_;
+    scan.processes.push_back(id_);
+    if (withChildren_) {
+        for (DWORD child : ChildrenOf(id_)) {
+            scan.processes.push_back(child);
+        }
+    }
     scan.dialogsOnly = dialogsOnly;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&scan));
     return scan.found;
+}
+
+DWORD RunningProgram::WaitForChild(DWORD ms) const
+{
+    DWORD child = 0;
+    WaitUntil(
+        [&] {
+            const std::vector<DWORD> children = ChildrenOf(id_);
+            child = children.empty() ? 0 : children.front();
+            return child != 0;
+        },
+        ms);
+    return child;
 }
 
 HWND RunningProgram::WaitForSettings(DWORD ms) const

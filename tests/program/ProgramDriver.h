@@ -74,9 +74,17 @@ public:
 
     DWORD Id() const { return id_; }
 
+    // From now on Windows() and the waits also see the windows of the
+    // processes it starts (the settings dialog's runs).
+    void WatchChildren() { withChildren_ = true; }
+
+    // A running process that it started, waited for up to `ms`; 0 when none came.
+    DWORD WaitForChild(DWORD ms = kWaitMs) const;
+
 private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
+    bool withChildren_ = false;
 };
 
 // Passes when `run` ends within kWaitMs with exit code 0, having shown no

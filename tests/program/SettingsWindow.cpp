@@ -15,6 +15,8 @@ SettingsWindow::SettingsWindow(const InstalledProgram& program)
         dialog = run->WaitForSettings();
     }
     EXPECT_NE(dialog, nullptr) << "the settings dialog did not open";
+    // The dialog runs its plug-in commands in processes of their own.
+    run->WatchChildren();
 }
 
 bool SettingsWindow::Open() const

@@ -27,7 +27,8 @@ struct SettingsWindow {
     HWND dialog = nullptr;
 };
 
-// A message box of the dialog's process other than the dialog: its contents,
+// A message box of the dialog's process, or of a process it started, other
+// than the dialog: its contents,
 // with the box in *box (null, and a failure, when none came).
 BoxContents WaitForBox(const SettingsWindow& settings, HWND* box);
 

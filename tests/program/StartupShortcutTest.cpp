@@ -115,3 +115,80 @@ TEST(StartupShortcut, MadeReadBackRunAtLogonAndRemoved)
     EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "the shortcut is still there";
     EXPECT_NE(ReadBytes(program.IniPath()).find("\r\natLogon=0\r\n"), std::string::npos);
 }
+
+namespace {
+
+const wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The user's Startup folder taken away for one test and put back after it:
+// deleted, or its registry value naming a folder that is not there.
+class StartupFolderGone {
+public:
+    explicit StartupFolderGone(bool redirected) : folder_(StartupShortcut())
+    {
+        folder_.resize(folder_.size() - lstrlenW(L"\\Velmora.lnk"));
+        DeleteFileW((folder_ + L"\\Velmora.lnk").c_str());
+        if (redirected) {
+            HKEY key = nullptr;
+            EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+                      ERROR_SUCCESS);
+            wchar_t value[MAX_PATH] = {};
+            DWORD bytes = sizeof value - sizeof value[0];
+            DWORD type = 0;
+            had_ = RegQueryValueExW(key, L"Startup", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) ==
+                   ERROR_SUCCESS;
+            saved_.assign(value);
+            savedType_ = type;
+            const wchar_t nowhere[] = L"C:\\no such folder\\Startup";
+            EXPECT_EQ(RegSetValueExW(key, L"Startup", 0, REG_SZ, reinterpret_cast<const BYTE*>(nowhere), sizeof nowhere),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+            redirected_ = true;
+        } else {
+            EXPECT_TRUE(RemoveDirectoryW(folder_.c_str())) << "the Startup folder was not removed";
+        }
+    }
+    ~StartupFolderGone()
+    {
+        if (redirected_) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+                if (had_) {
+                    RegSetValueExW(key, L"Startup", 0, savedType_, reinterpret_cast<const BYTE*>(saved_.c_str()),
+                                   static_cast<DWORD>((saved_.size() + 1) * sizeof(wchar_t)));
+                } else {
+                    RegDeleteValueW(key, L"Startup");
+                }
+                RegCloseKey(key);
+            }
+        }
+        CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    StartupFolderGone(const StartupFolderGone&) = delete;
+    StartupFolderGone& operator=(const StartupFolderGone&) = delete;
+
+private:
+    std::wstring folder_;
+    bool redirected_ = false;
+    bool had_ = false;
+    std::wstring saved_;
+    DWORD savedType_ = REG_EXPAND_SZ;
+};
+
+}  // namespace
+
+// No Startup folder holds no shortcut of ours: saving with the box off
+// writes the settings and closes, the first start included.
+TEST(StartupShortcut, NoStartupFolderNeverRefusesASaveWithTheBoxOff)
+{
+    for (bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "redirected to a folder that is not there" : "deleted");
+        StartupFolderGone gone(redirected);
+        InstalledProgram program(redirected ? "nostartup-moved" : "nostartup");
+        bool wasChecked = true;
+        SaveAtLogon(program, false, &wasChecked);
+        EXPECT_FALSE(wasChecked);
+        ASSERT_TRUE(FileExists(program.IniPath())) << "the settings were not saved";
+        EXPECT_NE(ReadBytes(program.IniPath()).find("\r\natLogon=0\r\n"), std::string::npos);
+    }
+}

@@ -364,3 +364,223 @@ TEST(PluginCrash, ACallInProgressInAProcessThatStillRunsIsNoCrash)
     EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
     CloseHandle(go);
 }
+
+namespace {
+
+// plugin-calls.dat as the program lays it out: the calls of 16 threads,
+// then 16 modules that ended a start, with the starts each is passed over.
+struct RecordedCrash {
+    LONG startsLeft;
+    char module[261];
+};
+struct CallRecordFile {
+    char magic[8];
+    struct {
+        LONG owner;
+        FILETIME created;
+        LONG inCall;
+        char module[261];
+    } slots[16];
+    RecordedCrash crashes[16];
+};
+
+}  // namespace
+
+TEST(PluginCrash, ADamagedRecordIsStartedAnew)
+{
+    // Only the plug-in reads the picture: a start that passes it over lists
+    // nothing. A count the program writes (1) passes it over once; a count it
+    // never writes is damage, and the record starts anew.
+    struct Case {
+        LONG startsLeft;
+        bool passedOver;
+    };
+    for (const Case& c : {Case{1, true}, Case{4, false}, Case{0x7FFFFFFF, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.startsLeft);
+        PluginProgram run("damagedrecord", "");
+        CopyPlugin("tdat", run.program.dir / "spi", "tdat.spi");
+        WriteBytes(run.Pictures("sea.tdat"), FixturePicture(6, 5));
+        const std::string record = run.program.dir / "plugin-calls.dat";
+        ShowWallpaper(kBefore);
+        {
+            RunningProgram first(run.program.exe);
+            ASSERT_TRUE(EndsQuietly(first));
+        }
+        std::string bytes = ReadBytes(record);
+        ASSERT_EQ(bytes.size(), sizeof(CallRecordFile));
+        CallRecordFile file;
+        memcpy(&file, bytes.data(), sizeof file);
+        file.crashes[5].startsLeft = c.startsLeft;
+        lstrcpyA(file.crashes[5].module, run.Plugin("tdat.spi").c_str());
+        WriteBytes(record, std::string(reinterpret_cast<const char*>(&file), sizeof file));
+
+        ShowWallpaper(kBefore);
+        RunningProgram next(run.program.exe);
+        if (c.passedOver) {
+            HWND box = next.WaitForOtherDialog(nullptr);
+            ASSERT_NE(box, nullptr) << "the plug-in was not passed over";
+            EXPECT_EQ(ReadBox(box).text, kNoneListed);
+            PostClick(box, IDOK);
+            DWORD code = 1;
+            ASSERT_TRUE(next.WaitForExit(&code));
+        } else {
+            ASSERT_TRUE(EndsQuietly(next));
+            EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
+        }
+        bytes = ReadBytes(record);
+        ASSERT_EQ(bytes.size(), sizeof(CallRecordFile));
+        memcpy(&file, bytes.data(), sizeof file);
+        EXPECT_EQ(file.crashes[5].startsLeft, 0);
+    }
+}
+
+namespace {
+
+const char kEndedInPlugin[] = "次のプラグインが処理中にプログラムごと異常終了させたため、処理を中止しました\r\n";
+const char kPassedOverNow[] = "次のプラグインは処理中に異常終了したか応答しなくなったため、使用しませんでした\r\n";
+
+// The dialog of a program whose plug-ins are `spi\tdat.spi` and one that
+// misbehaves as `name` says, with the folders typed in.
+struct FaultyDialog {
+    FaultyDialog(const char* tag, const std::string& name)
+        : tree(tag, ""), module(tree.Plugin(name)), settings((MakeFaulty(tree, name), tree.program))
+    {
+        if (settings.dialog != nullptr) {
+            SetTextOf(settings.Item(IDC_WALLPAPER_DIR), tree.program.dir / "pictures");
+            SetTextOf(settings.Item(IDC_PLUGIN_DIR), tree.program.dir / "spi");
+        }
+    }
+    static void MakeFaulty(PluginProgram& tree, const std::string& name)
+    {
+        CopyPlugin("tdat", tree.program.dir / "spi", "tdat.spi");
+        CopyPlugin("tdat", tree.program.dir / "spi", name);
+        WriteBytes(tree.Pictures("sea.tdat"), FixturePicture(6, 5));
+        DeleteFileA(tree.program.IniPath().c_str());
+    }
+    PluginProgram tree;
+    std::string module;
+    SettingsWindow settings;
+};
+
+// Expects the box that the dialog shows next: owned by it, starting with
+// `start` and naming `module`; closes it.
+void ExpectNamed(const SettingsWindow& settings, const char* start, const std::string& module)
+{
+    HWND box = nullptr;
+    const BoxContents named = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(named.owner, settings.dialog);
+    EXPECT_EQ(named.caption, "ERROR");
+    EXPECT_EQ(named.text.find(start), 0u) << named.text;
+    EXPECT_NE(named.text.find(module), std::string::npos) << named.text;
+    Dismiss(box);
+}
+
+}  // namespace
+
+TEST(PluginFaultInTheDialog, APluginThatEndsItsProcessTakesOnlyTheDialogsChild)
+{
+    // The plug-in ends the process in GetPluginInfo, which both commands
+    // call; the dialog says so, names it once, and both commands then go
+    // on without it. Faults the guard stops end no process and are named as
+    // passed over, as before.
+    struct Case {
+        const char* fault;
+        int first;
+        const char* named;
+    };
+    for (const Case& c : {Case{"info-throw", IDC_FORMATS, kEndedInPlugin}, Case{"info-throw", IDC_CHANGE_NOW, kEndedInPlugin},
+                          Case{"info-exit", IDC_CHANGE_NOW, kEndedInPlugin}, Case{"info-abort", IDC_FORMATS, kEndedInPlugin},
+                          Case{"info-overflow", IDC_CHANGE_NOW, kPassedOverNow}}) {
+        SCOPED_TRACE(std::string(c.fault) + (c.first == IDC_FORMATS ? " formats first" : " change first"));
+        FaultyDialog faulty("dialogchild", std::string("tdat-log-calls-fault-") + c.fault + ".spi");
+        SettingsWindow& settings = faulty.settings;
+        ASSERT_NE(settings.dialog, nullptr);
+        ShowWallpaper(kBefore);
+        PostClick(settings.dialog, c.first);
+        ASSERT_NO_FATAL_FAILURE(ExpectNamed(settings, c.named, faulty.module));
+        ASSERT_TRUE(settings.StaysOpen()) << "the dialog went with its plug-in";
+
+        ShowWallpaper(kBefore);
+        Click(settings.dialog, IDC_CHANGE_NOW);
+        EXPECT_EQ(WallpaperNow(), faulty.tree.program.dir / "convert.bmp");
+        // Named once: the next box is the list's.
+        ASSERT_NO_FATAL_FAILURE(ExpectFormats(settings, "bmp;tdat;"));
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_CHANGE_NOW)));
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_FORMATS)));
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+}
+
+TEST(PluginFaultInTheDialog, AModuleThatFaultsInDllMainFailsToLoadInTheChildAlone)
+{
+    // Its load fails (the loader takes the fault), which the child says in
+    // the loader's box; the dialog goes on, and each command tries it again.
+    FaultyDialog faulty("dialogattach", "tdat-fault-attach-access.spi");
+    SettingsWindow& settings = faulty.settings;
+    ASSERT_NE(settings.dialog, nullptr);
+    for (int command : {IDC_FORMATS, IDC_CHANGE_NOW}) {
+        SCOPED_TRACE(command);
+        ShowWallpaper(kBefore);
+        PostClick(settings.dialog, command);
+        HWND box = nullptr;
+        const BoxContents error = WaitForBox(settings, &box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(error.caption, "Plugin - LoadError");
+        EXPECT_EQ(error.text, faulty.module);
+        Dismiss(box);
+        if (command == IDC_FORMATS) {
+            const BoxContents list = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(list.text, "bmp;tdat;");
+            Dismiss(box);
+        }
+        ASSERT_TRUE(settings.StaysOpen());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(settings.Item(IDC_CHANGE_NOW)); }));
+    EXPECT_EQ(WallpaperNow(), faulty.tree.program.dir / "convert.bmp");
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
+}
+
+TEST(PluginFaultInTheDialog, TheDialogAnswersWhileItsChildWaitsInAPlugin)
+{
+    // The plug-in's GetPluginInfo waits for an event of the child's own
+    // until the test sets it: meanwhile the dialog is drawn and answers,
+    // with both plug-in commands greyed.
+    for (int command : {IDC_FORMATS, IDC_CHANGE_NOW}) {
+        SCOPED_TRACE(command);
+        FaultyDialog faulty("dialoglate", "tdat-log-calls-fault-info-late.spi");
+        SettingsWindow& settings = faulty.settings;
+        ASSERT_NE(settings.dialog, nullptr);
+        ShowWallpaper(kBefore);
+        PostClick(settings.dialog, command);
+        const DWORD child = settings.run->WaitForChild();
+        ASSERT_NE(child, 0u) << "no child process";
+        HANDLE go = FixtureEvent("VelmoraFixtureLate", child);
+        ASSERT_TRUE(WaitUntil([&] { return CallsOf(faulty.module).find("GetPluginInfo") != std::string::npos; }));
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(settings.dialog, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0)
+            << "the dialog froze while its child ran";
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_CHANGE_NOW)));
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_FORMATS)));
+        SetEvent(go);
+        if (command == IDC_FORMATS) {
+            HWND box = nullptr;
+            const BoxContents list = WaitForBox(settings, &box);
+            ASSERT_NE(box, nullptr);
+            // Both plug-ins, the one that waited included.
+            EXPECT_EQ(list.text, "bmp;tdat;tdat;");
+            Dismiss(box);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(settings.Item(IDC_CHANGE_NOW)); }));
+        EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_FORMATS)));
+        if (command == IDC_CHANGE_NOW) {
+            EXPECT_EQ(WallpaperNow(), faulty.tree.program.dir / "convert.bmp");
+        }
+        CloseHandle(go);
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+}
