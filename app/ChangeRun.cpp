@@ -43,6 +43,9 @@ const char kOnlyCurrent[] = "現在使用している壁紙一つのみが列挙
 const char kNoneListed[] =
     "壁紙を列挙出来ませんでした\r\n壁紙が存在しないか、解像度に合う壁紙が存在しません\r\n"
     "また、設定画面を開いて設定を見直して下さい";
+const char kConvertedHeld[] =
+    "変換した壁紙(convert.bmp)を書き込めませんでした\r\n"
+    "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
 const char kMonitorGone[] =
     "壁紙を変更する画面が見つからないため、変更しませんでした\r\n"
     "(画面の配置や解像度が変わった可能性があります)\r\n\r\n";
@@ -112,9 +115,15 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
         // Where convert.bmp cannot be named, every write fails: only bitmaps
         // that need nothing are set.
         const char* output = canConvert ? converted : "";
-        if (PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit), GetSysColor(COLOR_DESKTOP),
-                                  output, target) == 0 ||
-            SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
+        const int prepared = PrepareMonitorPicture(chosen, plugin, width, height, FitModeOf(option->fit),
+                                                   GetSysColor(COLOR_DESKTOP), output, target);
+        // A file that another program holds is not the picture's fault: every
+        // other picture would fail on it too.
+        if (prepared == 0 && canConvert && !CanBeReplaced(converted)) {
+            ShowError(kConvertedHeld);
+            break;
+        }
+        if (prepared == 0 || SetWallpaperInUserStyle(target, option->save, styleKept ? keptStyle : nullptr) == 0) {
             DropRoundPicture(index);
             dropped = true;
             continue;
@@ -341,6 +350,10 @@ void RunChange(void* context)
         ShowError(kNotDirectory);
         return;
     }
+    if (LoadSetAsidePictures(request->dataDir) < 0) {
+        ShowError(kSetAsideListUnreadable);
+        return;
+    }
     RunPlugins plugins = {nullptr, "bmp;", "", false};
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
@@ -368,7 +381,6 @@ void RunChange(void* context)
     if (!span && !eachMonitor) {
         SetDesktopSize();
     }
-    LoadSetAsidePictures(request->dataDir);
     // The filters learn every picture's size, which the memory keeps, and
     // ask the plug-ins during the walk; a run without them opens no file,
     // has nothing to learn and needs only the formats the plug-ins declared

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "desktop/DesktopWallpaper.h"
 #include "desktop/MonitorLayout.h"
 #include "util/AtomicFile.h"
 #include "util/SmallFile.h"
@@ -13,6 +14,19 @@ namespace {
 const char kMemoryName[] = "monitors.txt";
 const char kFirstLine[] = "Velmora monitors 1";
 constexpr DWORD kMaxMemoryBytes = 64 * 1024;
+
+// A run that set the file the desktop shows and could not record it (another
+// program held the record) left a record older than that file.
+bool OlderThanTheDesktop(const char* path)
+{
+    char current[kPathBufferSize] = {};
+    GetCurrentWallpaper(current);
+    WIN32_FILE_ATTRIBUTE_DATA record;
+    WIN32_FILE_ATTRIBUTE_DATA shown;
+    return current[0] != '\0' && GetFileAttributesExA(path, GetFileExInfoStandard, &record) &&
+           GetFileAttributesExA(current, GetFileExInfoStandard, &shown) &&
+           CompareFileTime(&shown.ftLastWriteTime, &record.ftLastWriteTime) > 0;
+}
 
 }  // namespace
 
@@ -56,7 +70,8 @@ int ReadMonitorMemory(const char* dataDir, std::vector<ShownPicture>* shown)
     shown->clear();
     char path[kPathBufferSize];
     std::string text;
-    if (JoinPath(dataDir, kMemoryName, path) == 0 || ReadSmallFile(path, kMaxMemoryBytes, &text) != kSmallFileRead) {
+    if (JoinPath(dataDir, kMemoryName, path) == 0 || ReadSmallFile(path, kMaxMemoryBytes, &text) != kSmallFileRead ||
+        OlderThanTheDesktop(path)) {
         return 0;
     }
     try {

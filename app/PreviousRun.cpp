@@ -103,7 +103,14 @@ bool GoBack(Going* going, bool* anyLeft)
     std::vector<HistoryEntry> history;
     ReadPictureHistory(going->dataDir, &history);
     ReadMonitorMemory(going->dataDir, &going->now);
-    for (size_t k = history.size() >= 2 ? history.size() - 1 : 0; k-- > 0;) {
+    // The newest entry is what the monitors show, unless the run that set
+    // them could not add its own (another program held the file): then
+    // monitors.txt, which that run wrote, says otherwise.
+    size_t newest = history.size();
+    if (newest > 0 && (going->now.empty() || ChangesOf(*going, history.back()).empty())) {
+        --newest;
+    }
+    for (size_t k = newest; k-- > 0;) {
         const std::vector<ShownPicture> changes = ChangesOf(*going, history[k]);
         if (changes.empty()) {
             continue;
@@ -137,12 +144,15 @@ void RunPrevious(void* context)
     const PreviousRequest* request = static_cast<const PreviousRequest*>(context);
     const OptionData* option = request->option;
     Going going = {option, request->dataDir, nullptr, {}, false, false, {}, {}};
+    if (LoadSetAsidePictures(request->dataDir) < 0) {
+        ShowProgramMessage(nullptr, kSetAsideListUnreadable, "ERROR", MB_ICONERROR);
+        return;
+    }
     char extList[kPathBufferSize] = "bmp;";
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
         going.manager = LoadPluginTree(option->plugin, extList);
     }
-    LoadSetAsidePictures(request->dataDir);
     bool anyLeft = false;
     bool shown = false;
     try {

@@ -14,6 +14,10 @@
 #include "util/SmallFile.h"
 #include "util/Utf16Text.h"
 
+const char kSetAsideListUnreadable[] =
+    "今後使わない壁紙の一覧(never.txt)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
+
 namespace {
 
 const char kListName[] = "never.txt";
@@ -129,7 +133,10 @@ bool Decode(const std::string& bytes, ListText* list)
     return list->text.find(L'\0') == std::wstring::npos;
 }
 
-// 1 read (`list` holds it), 0 no file (`list` empty), -1 unusable.
+// 1 read (`list` holds it), 0 no file (`list` empty), -1 damaged or too
+// large, kListUnreadable when it is there but cannot be read now.
+constexpr int kListUnreadable = -2;
+
 int ReadList(const char* dataDir, ListText* list)
 {
     list->text.clear();
@@ -143,6 +150,9 @@ int ReadList(const char* dataDir, ListText* list)
     const SmallFileResult read = ReadSmallFile(path, kMaxListBytes, &bytes);
     if (read == kSmallFileMissing) {
         return 0;
+    }
+    if (read == kSmallFileUnreadable) {
+        return kListUnreadable;
     }
     if (read != kSmallFileRead) {
         return -1;
@@ -283,7 +293,11 @@ int LoadSetAsidePictures(const char* dataDir)
 {
     ForgetSetAsidePictures();
     ListText list;
-    if (ReadList(dataDir, &list) <= 0) {
+    const int read = ReadList(dataDir, &list);
+    if (read == kListUnreadable) {
+        return -1;
+    }
+    if (read <= 0) {
         return 0;
     }
     try {
@@ -359,8 +373,22 @@ int SetPictureAside(const char* dataDir, const char* picture)
         list.text += name;
         list.text += L"\r\n";
         std::string bytes;
+        if (!Encode(list, &bytes)) {
+            return 0;
+        }
+        // Names that the code page spells in bytes that are UTF-8 too (ﾃｽ is
+        // C3 BD, UTF-8's ý) would make a list without a mark read back as
+        // other names: the mark decides then.
+        ListText again;
+        if (!Decode(bytes, &again) || again.text != list.text) {
+            list.encoding = kUtf8List;
+            list.byteOrderMark = true;
+            if (!Encode(list, &bytes)) {
+                return 0;
+            }
+        }
         // A list too large to be read again would set nothing aside.
-        if (!Encode(list, &bytes) || bytes.size() > kMaxListBytes) {
+        if (bytes.size() > kMaxListBytes) {
             return 0;
         }
         // The user's own list: it must outlast a power failure.
@@ -375,7 +403,7 @@ int CountSetAsidePictures(const char* dataDir)
     ListText list;
     const int read = ReadList(dataDir, &list);
     if (read <= 0) {
-        return read;
+        return read < 0 ? -1 : 0;
     }
     try {
         std::unordered_set<std::wstring> keys;

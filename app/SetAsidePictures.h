@@ -12,8 +12,13 @@ class CSusiePluginManager;
 // Loads the list in `dataDir` for the run, in place of any loaded before. A
 // missing, damaged (text that its encoding does not hold, a NUL character) or
 // over-large (4 MiB) file sets nothing aside. Returns the number of
-// pictures loaded.
+// pictures loaded; -1, with nothing loaded, when the file is there but
+// cannot be read now (another program holds it still after a moment).
 int LoadSetAsidePictures(const char* dataDir);
+
+// What a run that LoadSetAsidePictures refused says: it changes nothing,
+// since it would draw the pictures set aside.
+extern const char kSetAsideListUnreadable[];
 
 // Forgets the loaded list.
 void ForgetSetAsidePictures();
@@ -29,8 +34,8 @@ int AddWallpaperNotSetAside(const char* dir, const char* fileName, CSusiePluginM
 // Adds `picture` (ANSI, as the candidate list spells it) to the list in
 // `dataDir` by its long name, which keeps a name outside the code page
 // exact: at the end of the text as it is, in the file's own encoding, or
-// in UTF-8 with a byte-order mark when that is new or the code page cannot
-// spell the name. Replaced atomically. Returns 1 when the list names the
+// in UTF-8 with a byte-order mark when that is new, the code page cannot
+// spell the name, or the list would not read back as exactly these names. Replaced atomically. Returns 1 when the list names the
 // picture (also when it did before); 0 when the file is damaged or
 // over-large, or cannot be read or written, and it is then as it was.
 int SetPictureAside(const char* dataDir, const char* picture);

@@ -31,6 +31,10 @@ const char kSwitchesKnown[] =
     "/settings\t設定画面を開く\r\n\r\n"
     "次のスイッチは分かりません: ";
 
+const char kSettingsUnreadable[] =
+    "設定ファイル(option.ini)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
+
 bool IsShiftDown()
 {
     // The thread's key state knows only the key messages it has read, and a
@@ -94,8 +98,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         TellCompanionLastTry(FirstProgramMessage());
         return 0;
     }
+    // Settings that cannot be read now are not settings of none: a run on
+    // the defaults would say that no folder is set.
     OptionData option = {};
-    ReadOption(&option, iniPath);
+    if (ReadOption(&option, iniPath) == 0) {
+        ShowProgramMessage(nullptr, kSettingsUnreadable, "ERROR", MB_ICONERROR);
+        TellCompanionLastTry(FirstProgramMessage());
+        return 0;
+    }
     // A normal start with an interval stays as the companion; /change is
     // one run, also the companion's own.
     if (option.interval > 0 && request.what == kNoSwitch) {

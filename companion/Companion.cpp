@@ -91,14 +91,13 @@ void ArmClock()
              nullptr);
 }
 
-// option.ini as it is now; without one, interval 0.
-void ReadSettings(OptionData* settings)
+// option.ini as it is now; without one, interval 0. False when it is there
+// but cannot be read now (another program holds it).
+bool ReadSettings(OptionData* settings)
 {
     ZeroMemory(settings, sizeof *settings);
     char iniPath[kPathBufferSize];
-    if (FindOptionFile(g_moduleDir, iniPath)) {
-        ReadOption(settings, iniPath);
-    }
+    return !FindOptionFile(g_moduleDir, iniPath) || ReadOption(settings, iniPath) != 0;
 }
 
 void HoldKey(int stored)
@@ -310,8 +309,12 @@ void Quit()
 // once: while a run goes it is dropped, and the next is an interval on.
 void Reload()
 {
+    // Settings that cannot be read now are not settings of none: those in
+    // use stay.
     OptionData settings;
-    ReadSettings(&settings);
+    if (!ReadSettings(&settings)) {
+        return;
+    }
     if (settings.interval <= 0) {
         Quit();
         return;

@@ -26,6 +26,8 @@ namespace {
 
 const char kErrorCaption[] = "ERROR";
 const char kNoModuleDirectory[] = "起動カレントディレクトリの取得に失敗しました";
+const char kSettingsUnreadable[] =
+    "設定ファイル(option.ini)を読み込めませんでした\r\n他のプログラムが使用中の可能性があります";
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
 const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 const char kSavedCaption[] = "設定の保存";
@@ -210,7 +212,13 @@ void InitDialog(HWND dialog)
     SetCurrentDirectoryA(moduleDir);
     const bool firstStart = FindOptionFile(moduleDir, g_iniPath) == 0;
     ZeroMemory(&g_option, sizeof g_option);
-    ReadOption(&g_option, g_iniPath);
+    // The defaults shown for settings that cannot be read now would be saved
+    // over them.
+    if (ReadOption(&g_option, g_iniPath) == 0) {
+        ShowError(dialog, kSettingsUnreadable);
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        return;
+    }
     // The plug-ins that ship beside the executable are offered on the first
     // start; a saved empty folder stays empty.
     char shipped[kPathBufferSize];

@@ -16,30 +16,6 @@ namespace {
 
 const char kSection[] = "OPTION";
 
-// A key added after the first release: a value that is missing or not a
-// whole decimal number gives `fallback`, where GetPrivateProfileInt would
-// give 0 for "abc" or an empty value.
-int ReadNewInt(const char* key, int fallback, const char* iniPath)
-{
-    char text[16] = {};
-    GetPrivateProfileStringA(kSection, key, "", text, sizeof text, iniPath);
-    const char* digit = text[0] == '-' || text[0] == '+' ? text + 1 : text;
-    if (*digit == '\0') {
-        return fallback;
-    }
-    long long value = 0;
-    for (; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || value > 0x7FFFFFFF) {
-            return fallback;
-        }
-        value = value * 10 + (*digit - '0');
-    }
-    if (value > 0x7FFFFFFF) {
-        return fallback;
-    }
-    return text[0] == '-' ? -static_cast<int>(value) : static_cast<int>(value);
-}
-
 // The key of a folder's setting: `base` for the first folder, base + "2" ..
 // for the others.
 void SlotKey(const char* base, int slot, char* key, int size)
@@ -56,70 +32,34 @@ void SlotKey(const char* base, int slot, char* key, int size)
 char g_iniPath[kPathBufferSize];
 const char kDefaultSkip[] = "@eaDir;#recycle;#snapshot;$RECYCLE.BIN;System Volume Information;.*";
 
-int ReadOption(OptionData* option, const char* iniPath)
-{
-    if (option == nullptr || iniPath == nullptr) {
-        return 0;
-    }
-    GetPrivateProfileStringA(kSection, "dir", "", option->dir, kPathBufferSize, iniPath);
-    GetPrivateProfileStringA(kSection, "plugin", "", option->plugin, kPathBufferSize, iniPath);
-    option->size = static_cast<int>(GetPrivateProfileIntA(kSection, "size", 0, iniPath));
-    option->save = static_cast<int>(GetPrivateProfileIntA(kSection, "save", 1, iniPath));
-    option->bitmapOnly = static_cast<int>(GetPrivateProfileIntA(kSection, "bitmapOnly", 0, iniPath));
-    option->noRepeat = ReadNewInt("noRepeat", 1, iniPath);
-    option->eachMonitor = ReadNewInt("eachMonitor", 1, iniPath);
-    option->fit = ReadNewInt("fit", 0, iniPath);
-    option->orientation = ReadNewInt("orientation", 0, iniPath);
-    option->span = ReadNewInt("span", 0, iniPath);
-    option->interval = ReadNewInt("interval", 0, iniPath);
-    option->onUnlock = ReadNewInt("onUnlock", 1, iniPath);
-    option->onResume = ReadNewInt("onResume", 1, iniPath);
-    option->hotkey = ReadNewInt("hotkey", 0, iniPath);
-    option->atLogon = ReadNewInt("atLogon", 0, iniPath);
-    option->holdFullScreen = ReadNewInt("holdFullScreen", 1, iniPath);
-    option->holdOnBattery = ReadNewInt("holdOnBattery", 0, iniPath);
-    for (int slot = 0; slot < kMaxFolders; ++slot) {
-        char key[16];
-        if (slot > 0) {
-            SlotKey("dir", slot, key, sizeof key);
-            GetPrivateProfileStringA(kSection, key, "", FolderOf(option, slot), kPathBufferSize, iniPath);
-        }
-        SlotKey("levels", slot, key, sizeof key);
-        option->levels[slot] = ReadNewInt(key, 5, iniPath);
-        SlotKey("monitors", slot, key, sizeof key);
-        GetPrivateProfileStringA(kSection, key, "", option->monitors[slot], kMonitorListSize, iniPath);
-    }
-    option->folderWeight = ReadNewInt("folderWeight", 0, iniPath);
-    // Present but empty is a list of no names: every folder is walked.
-    GetPrivateProfileStringA(kSection, "skip", kDefaultSkip, option->skip, kSkipListSize, iniPath);
-    option->skipHidden = ReadNewInt("skipHidden", 1, iniPath);
-    return 0;
-}
-
 namespace {
 
-// A file larger than this is no option file of ours: it is not rewritten.
-constexpr LONGLONG kLargestOptionFile = 1 << 20;
+// A file larger than this is no option file of ours: it is neither read nor
+// rewritten.
+constexpr DWORD kLargestOptionFile = 16 << 20;
 
 // The file's lines, each with its own line end, as they stand.
 using Lines = std::vector<std::string>;
 
 // The file as it is stored: in the ANSI code page, as the profile functions
-// make a new one, or in UTF-16 after a byte-order mark, as an editor saves
-// it "as Unicode", whose lines are held in UTF-8 and which is written back
-// in its own byte order.
+// make a new one, or in UTF-16 or UTF-8 after a byte-order mark, as editors
+// save it "as Unicode" or "as UTF-8", whose lines are held in UTF-8 and
+// which is written back as it came.
 struct OptionText {
     Lines lines;
     bool utf16 = false;
     bool littleEndian = true;
+    bool utf8 = false;
 };
+
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 // A setting's value, given in the ANSI code page, as the file's lines hold it.
 std::string ValueIn(const OptionText& text, const char* value)
 {
     std::wstring wide;
     std::string converted;
-    if (text.utf16 && FromCodePage(CP_ACP, value, std::strlen(value), &wide) &&
+    if ((text.utf16 || text.utf8) && FromCodePage(CP_ACP, value, std::strlen(value), &wide) &&
         ToCodePage(CP_UTF8, wide, &converted, false)) {
         return converted;
     }
@@ -245,44 +185,29 @@ bool FromUtf16(const std::string& bytes, bool littleEndian, std::string* text)
            FromCodePage(CP_UTF8, text->data(), text->size(), &again) && again == wide;
 }
 
-// The file at `path` split into lines; an empty list when it is missing.
-// False when it cannot be read or is too large.
-bool ReadLines(const char* path, OptionText* option)
+// The file at `path` split into lines (see OptionText); an empty list when
+// it is missing. kSmallFileRead or kSmallFileMissing when `option` holds
+// it; any other result when it cannot be read, is too large or its UTF-16
+// cannot be held. May throw std::bad_alloc.
+SmallFileResult ReadLines(const char* path, OptionText* option)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    LARGE_INTEGER size = {};
     std::string bytes;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= kLargestOptionFile;
-    try {
-        if (ok) {
-            bytes.resize(static_cast<size_t>(size.QuadPart));
-            DWORD read = 0;
-            ok = bytes.empty() || (ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                                   read == bytes.size());
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    CloseHandle(file);
-    if (!ok) {
-        return false;
+    const SmallFileResult read = ReadSmallFile(path, kLargestOptionFile, &bytes);
+    if (read != kSmallFileRead) {
+        return read;
     }
     option->utf16 = HasUtf16Mark(bytes, &option->littleEndian);
+    option->utf8 = !option->utf16 && bytes.compare(0, 3, kUtf8Mark) == 0;
     if (option->utf16) {
         std::string text;
         if (!FromUtf16(bytes, option->littleEndian, &text)) {
-            return false;
+            return kSmallFileUnusable;
         }
         SplitLines(text, &option->lines);
     } else {
-        SplitLines(bytes, &option->lines);
+        SplitLines(option->utf8 ? bytes.substr(3) : bytes, &option->lines);
     }
-    return true;
+    return kSmallFileRead;
 }
 
 // The bytes of the file: its lines, in UTF-16 again for a UTF-16 file.
@@ -292,6 +217,10 @@ bool FileBytes(const OptionText& option, std::string* bytes)
     std::string text;
     for (const std::string& line : option.lines) {
         text += line;
+    }
+    if (option.utf8) {
+        *bytes = kUtf8Mark + text;
+        return true;
     }
     if (!option.utf16) {
         bytes->swap(text);
@@ -343,13 +272,192 @@ std::string Decimal(int value)
     return text;
 }
 
+bool Readable(SmallFileResult read)
+{
+    return read == kSmallFileRead || read == kSmallFileMissing;
+}
+
+// The value of `key` as GetPrivateProfileString gives it: from the first
+// line of that name in the first section OPTION, blanks around it and one
+// pair of quotes dropped; false when there is none.
+bool FindValue(const Lines& lines, const char* key, std::string* value)
+{
+    size_t line = 0;
+    while (line < lines.size() && !IsSection(lines[line], kSection)) {
+        ++line;
+    }
+    for (++line; line < lines.size() && !IsSectionLine(lines[line]); ++line) {
+        const std::string name = KeyOf(lines[line]);
+        if (!name.empty() && SameAsciiText(name, key)) {
+            const std::string text = Trimmed(lines[line]);
+            *value = Trimmed(text.substr(text.find('=') + 1));
+            if (value->size() >= 2 && (value->front() == '"' || value->front() == '\'') &&
+                value->back() == value->front()) {
+                *value = value->substr(1, value->size() - 2);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder as the ANSI code page spells it, cut to 260 bytes after a whole
+// character; from a file in Unicode, a character that code page lacks takes
+// its stand-in, as the profile functions give it.
+void ReadText(const OptionText& text, const char* key, char* field)
+{
+    std::string value;
+    field[0] = '\0';
+    if (!FindValue(text.lines, key, &value)) {
+        return;
+    }
+    std::wstring wide;
+    std::string ansi;
+    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value.data(), value.size(), &wide) &&
+        ToCodePage(CP_ACP, wide, &ansi, false)) {
+        value.swap(ansi);
+    }
+    lstrcpynA(field, value.c_str(), kPathBufferSize);
+    CutToWholeCharacters(field);
+}
+
+// As ReadText, into a field of `size` bytes, with `fallback` for a key that
+// is not there.
+void ReadListText(const OptionText& text, const char* key, const char* fallback, char* field, int size)
+{
+    std::string value;
+    if (!FindValue(text.lines, key, &value)) {
+        lstrcpynA(field, fallback, size);
+        return;
+    }
+    std::wstring wide;
+    std::string ansi;
+    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value.data(), value.size(), &wide) &&
+        ToCodePage(CP_ACP, wide, &ansi, false)) {
+        value.swap(ansi);
+    }
+    // Cut after the last whole character that fits.
+    size_t end = 0;
+    for (size_t next = 0; next < value.size(); end = next) {
+        next += IsDBCSLeadByte(static_cast<BYTE>(value[next])) && next + 1 < value.size() ? 2 : 1;
+        if (next > static_cast<size_t>(size - 1)) {
+            break;
+        }
+    }
+    lstrcpynA(field, value.c_str(), static_cast<int>(end) + 1);
+}
+
+// A key of the first release, read as GetPrivateProfileInt does: a missing
+// or empty value gives `fallback`, else the decimal number it begins with
+// (0 for none).
+int ReadFirstInt(const OptionText& text, const char* key, int fallback)
+{
+    std::string value;
+    if (!FindValue(text.lines, key, &value) || value.empty()) {
+        return fallback;
+    }
+    size_t i = value[0] == '-' || value[0] == '+' ? 1 : 0;
+    unsigned int number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+        number = number * 10 + static_cast<unsigned int>(value[i] - '0');
+    }
+    return static_cast<int>(value[0] == '-' ? 0u - number : number);
+}
+
+// A key added after the first release: a value that is missing or not a
+// whole decimal number gives `fallback`, where GetPrivateProfileInt would
+// give 0 for "abc" or an empty value.
+int ReadNewInt(const OptionText& text, const char* key, int fallback)
+{
+    std::string value;
+    if (!FindValue(text.lines, key, &value)) {
+        return fallback;
+    }
+    const char* digit = value.c_str();
+    const bool negative = *digit == '-';
+    if (*digit == '-' || *digit == '+') {
+        ++digit;
+    }
+    if (*digit == '\0') {
+        return fallback;
+    }
+    long long number = 0;
+    for (; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || number > 0x7FFFFFFF) {
+            return fallback;
+        }
+        number = number * 10 + (*digit - '0');
+    }
+    if (number > 0x7FFFFFFF) {
+        return fallback;
+    }
+    return negative ? -static_cast<int>(number) : static_cast<int>(number);
+}
+
+void FillOption(const OptionText& text, OptionData* option)
+{
+    ReadText(text, "dir", option->dir);
+    ReadText(text, "plugin", option->plugin);
+    option->size = ReadFirstInt(text, "size", 0);
+    option->save = ReadFirstInt(text, "save", 1);
+    option->bitmapOnly = ReadFirstInt(text, "bitmapOnly", 0);
+    option->noRepeat = ReadNewInt(text, "noRepeat", 1);
+    option->eachMonitor = ReadNewInt(text, "eachMonitor", 1);
+    option->fit = ReadNewInt(text, "fit", 0);
+    option->orientation = ReadNewInt(text, "orientation", 0);
+    option->span = ReadNewInt(text, "span", 0);
+    option->interval = ReadNewInt(text, "interval", 0);
+    option->onUnlock = ReadNewInt(text, "onUnlock", 1);
+    option->onResume = ReadNewInt(text, "onResume", 1);
+    option->hotkey = ReadNewInt(text, "hotkey", 0);
+    option->atLogon = ReadNewInt(text, "atLogon", 0);
+    option->holdFullScreen = ReadNewInt(text, "holdFullScreen", 1);
+    option->holdOnBattery = ReadNewInt(text, "holdOnBattery", 0);
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        char key[16];
+        if (slot > 0) {
+            SlotKey("dir", slot, key, sizeof key);
+            ReadText(text, key, FolderOf(option, slot));
+        }
+        SlotKey("levels", slot, key, sizeof key);
+        option->levels[slot] = ReadNewInt(text, key, 5);
+        SlotKey("monitors", slot, key, sizeof key);
+        ReadListText(text, key, "", option->monitors[slot], kMonitorListSize);
+    }
+    option->folderWeight = ReadNewInt(text, "folderWeight", 0);
+    // Present but empty is a list of no names: every folder is walked.
+    ReadListText(text, "skip", kDefaultSkip, option->skip, kSkipListSize);
+    option->skipHidden = ReadNewInt(text, "skipHidden", 1);
+}
+
 }  // namespace
+
+int ReadOption(OptionData* option, const char* iniPath)
+{
+    if (option == nullptr || iniPath == nullptr) {
+        return 0;
+    }
+    SmallFileResult read = kSmallFileUnusable;
+    try {
+        OptionText text;
+        read = ReadLines(iniPath, &text);
+        if (Readable(read)) {
+            FillOption(text, option);
+        }
+    } catch (const std::bad_alloc&) {
+        read = kSmallFileUnreadable;
+    }
+    if (!Readable(read)) {
+        FillOption(OptionText(), option);
+    }
+    return read == kSmallFileUnreadable ? 0 : 1;
+}
 
 int WriteOptionInt(const char* key, int value)
 {
     try {
         OptionText text;
-        if (key == nullptr || !ReadLines(g_iniPath, &text)) {
+        if (key == nullptr || !Readable(ReadLines(g_iniPath, &text))) {
             return 0;
         }
         SetKey(&text.lines, key, Decimal(value));
@@ -388,7 +496,7 @@ int WriteOption(const OptionData* option)
     // reads the old settings or the new ones, and a crash leaves one of them.
     try {
         OptionText text;
-        if (!ReadLines(g_iniPath, &text)) {
+        if (!Readable(ReadLines(g_iniPath, &text))) {
             return 0;
         }
         SetKey(&text.lines, "dir", ValueIn(text, option->dir));

@@ -1,12 +1,13 @@
 #include "util/AtomicFile.h"
 
+#include "util/FileLock.h"
 #include "util/MultibyteText.h"
 
 namespace {
 
 constexpr DWORD kTemporaryAttempts = 16;
 constexpr int kMoveAttempts = 50;
-constexpr DWORD kMoveRetryMs = 10;
+constexpr DWORD kMoveRetryMs = 20;
 const char kTemporaryPrefix[] = "~cv";
 constexpr int kTemporaryDigits = 5;
 
@@ -26,29 +27,8 @@ bool IsTemporaryName(const char* name)
     return true;
 }
 
-// Creates a new file in `directory` (with its trailing backslash, or ".")
-// under a name of eight characters, no longer than any target name worth
-// replacing, so that it can be made wherever the target fits; its path goes
-// to `temporary`.
-HANDLE CreateTemporaryFile(const char* directory, char* temporary)
-{
-    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
-    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char name[16];
-        wsprintfA(name, "%s%05lX", kTemporaryPrefix, static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
-        if (JoinPath(directory, name, temporary) == 0) {
-            return INVALID_HANDLE_VALUE;
-        }
-        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            return file;
-        }
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
-// A reader that has the target open (a start reading its settings) keeps
-// it from being replaced for as long as it reads: a few milliseconds.
+// A move over a file that another program holds open (a backup tool, a
+// virus scanner) fails for as long as it holds it: tried again for a moment.
 bool MoveOver(const char* temporary, const char* target)
 {
     for (int attempt = 0;; ++attempt) {
@@ -61,6 +41,45 @@ bool MoveOver(const char* temporary, const char* target)
         }
         Sleep(kMoveRetryMs);
     }
+}
+
+struct Replacement {
+    const char* target;
+    bool (*write)(HANDLE file, void* context);
+    void* context;
+    bool durable;
+    char temporary[kPathBufferSize];
+    bool nameTaken;
+};
+
+bool MoveLocked(void* context)
+{
+    const Replacement* job = static_cast<const Replacement*>(context);
+    return MoveOver(job->temporary, job->target);
+}
+
+// Inside the lock on the new file's name, so that no run's clean-up takes
+// it for a leftover while it waits, closed, for its move.
+bool WriteAndMove(void* context)
+{
+    Replacement* job = static_cast<Replacement*>(context);
+    HANDLE file = CreateFileA(job->temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        job->nameTaken = GetLastError() == ERROR_FILE_EXISTS;
+        return false;
+    }
+    const bool written = job->write(file, job->context) && (!job->durable || FlushFileBuffers(file));
+    CloseHandle(file);
+    if (written && WithFileLock(job->target, MoveLocked, job)) {
+        return true;
+    }
+    DeleteFileA(job->temporary);
+    return false;
+}
+
+bool DeleteLeftover(void* context)
+{
+    return DeleteFileA(static_cast<const char*>(context)) != 0;
 }
 
 }  // namespace
@@ -93,18 +112,43 @@ int ReplaceFileAtomically(const char* target, bool (*write)(HANDLE file, void* c
     } else {
         lstrcpyA(directory, ".");
     }
-    char temporary[kPathBufferSize];
-    HANDLE file = CreateTemporaryFile(directory, temporary);
+    // Eight characters, no longer than any target name worth replacing, so
+    // that the new file can be made wherever the target fits.
+    Replacement job = {target, write, context, durable, "", false};
+    const DWORD seed = GetCurrentProcessId() * 0x10001u ^ GetTickCount();
+    for (DWORD attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        char name[16];
+        wsprintfA(name, "%s%05lX", kTemporaryPrefix, static_cast<unsigned long>((seed + attempt) & 0xFFFFFu));
+        if (JoinPath(directory, name, job.temporary) == 0) {
+            return 0;
+        }
+        job.nameTaken = false;
+        if (WithFileLock(job.temporary, WriteAndMove, &job)) {
+            return 1;
+        }
+        if (!job.nameTaken) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+bool CanBeReplaced(const char* target)
+{
+    const DWORD attributes = GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        return false;
+    }
+    HANDLE file = CreateFileA(target, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return 0;
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
-    const bool written = write(file, context) && (!durable || FlushFileBuffers(file));
     CloseHandle(file);
-    if (!written || !MoveOver(temporary, target)) {
-        DeleteFileA(temporary);
-        return 0;
-    }
-    return 1;
+    return true;
 }
 
 void RemoveAtomicLeftovers(const char* directory)
@@ -123,8 +167,9 @@ void RemoveAtomicLeftovers(const char* directory)
         // The pattern also matches by the short name: the long one decides.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsTemporaryName(found.cFileName) &&
             JoinPath(directory, found.cFileName, path) != 0) {
-            // A file another run is writing is open without sharing, so this fails.
-            DeleteFileA(path);
+            // A file that a living writer made is under its lock until it
+            // is moved or deleted.
+            WithFreeFileLock(path, DeleteLeftover, path);
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);

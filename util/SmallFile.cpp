@@ -3,35 +3,88 @@
 #include <new>
 
 #include "util/AtomicFile.h"
+#include "util/FileLock.h"
 
-SmallFileResult ReadSmallFile(const char* path, DWORD maxBytes, std::string* text)
+namespace {
+
+constexpr int kReadAttempts = 50;
+constexpr DWORD kReadRetryMs = 20;
+
+struct SmallRead {
+    const char* path;
+    DWORD maxBytes;
+    std::string* text;
+    SmallFileResult result;
+    bool held;
+};
+
+bool IsHeld(DWORD error)
 {
-    text->clear();
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool ReadLocked(void* context)
+{
+    SmallRead* read = static_cast<SmallRead*>(context);
+    // Deleting it meanwhile (the dialog empties never.txt so) is not refused.
+    HANDLE file = CreateFileA(read->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kSmallFileMissing
-                                                                               : kSmallFileUnusable;
+        const DWORD attributes = GetFileAttributesA(read->path);
+        read->held = IsHeld(error);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            read->result = kSmallFileMissing;
+        } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            read->result = kSmallFileUnusable;
+        } else {
+            read->result = kSmallFileUnreadable;
+        }
+        return false;
     }
-    bool ok = false;
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart <= maxBytes) {
+    if (!GetFileSizeEx(file, &size)) {
+        read->result = kSmallFileUnreadable;
+    } else if (size.QuadPart > read->maxBytes) {
+        read->result = kSmallFileUnusable;
+    } else {
         const DWORD bytes = static_cast<DWORD>(size.QuadPart);
         try {
-            text->assign(bytes, '\0');
-            DWORD read = 0;
-            ok = bytes == 0 || (ReadFile(file, &(*text)[0], bytes, &read, nullptr) && read == bytes);
+            read->text->assign(bytes, '\0');
+            DWORD done = 0;
+            if (bytes == 0 || (ReadFile(file, &(*read->text)[0], bytes, &done, nullptr) && done == bytes)) {
+                read->result = kSmallFileRead;
+            } else {
+                read->held = IsHeld(GetLastError());
+                read->result = kSmallFileUnreadable;
+            }
         } catch (const std::bad_alloc&) {
-            ok = false;
+            read->result = kSmallFileUnusable;
         }
     }
     CloseHandle(file);
-    if (!ok) {
+    return read->result == kSmallFileRead;
+}
+
+}  // namespace
+
+SmallFileResult ReadSmallFile(const char* path, DWORD maxBytes, std::string* text)
+{
+    SmallRead read = {path, maxBytes, text, kSmallFileUnreadable, false};
+    for (int attempt = 0;; ++attempt) {
         text->clear();
-        return kSmallFileUnusable;
+        read.held = false;
+        // Outside the lock, so that the program's writers are not kept
+        // waiting on a file they could not replace either.
+        if (WithFileLock(path, ReadLocked, &read) || !read.held || attempt == kReadAttempts) {
+            break;
+        }
+        Sleep(kReadRetryMs);
     }
-    return kSmallFileRead;
+    if (read.result != kSmallFileRead) {
+        text->clear();
+    }
+    return read.result;
 }
 
 bool WriteTextToFile(HANDLE file, void* text)

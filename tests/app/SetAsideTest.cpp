@@ -177,6 +177,34 @@ TEST(SetAside, SettingAsideWritesTheLongNameInTheFilesOwnEncoding)
     EXPECT_EQ(ListDirectory(tree.data), std::vector<std::string>{"never.txt"});
 }
 
+// Names whose bytes in code page 932 are valid UTF-8 too, set aside into an
+// empty list or one of ASCII lines: the list reads back as those names, and
+// the walk passes over them.
+TEST(SetAside, ANameWhoseCodePageBytesAreUtf8ReadsBackAsItself)
+{
+    AsideTree tree;
+    const wchar_t* const names[] = {
+        L"\xFF83\xFF7D.bmp",  // ﾃｽ.bmp: C3 BD, UTF-8's ý
+        L"\x7E3A\xFF21.bmp",  // 縺Ａ.bmp: E3 81 82 60, UTF-8's あ`
+    };
+    for (const wchar_t* name : names) {
+        WriteBytesW(tree.Picture(name), "BM");
+    }
+    for (const char* before : {"", "C:\\elsewhere\\plain.bmp\r\n"}) {
+        SCOPED_TRACE(Hex(before));
+        WriteBytes(tree.List(), before);
+        for (const wchar_t* name : names) {
+            ASSERT_EQ(SetPictureAside(tree.data.c_str(), AnsiBytes(tree.Picture(name)).c_str()), 1);
+        }
+        EXPECT_EQ(CountSetAsidePictures(tree.data.c_str()), before[0] == '\0' ? 2 : 3);
+        ASSERT_EQ(LoadSetAsidePictures(tree.data.c_str()), before[0] == '\0' ? 2 : 3);
+        for (const wchar_t* name : names) {
+            EXPECT_TRUE(IsSetAside(AnsiBytes(tree.Picture(name)).c_str())) << Utf8(name);
+        }
+        EXPECT_EQ(tree.Walked(), tree.All());
+    }
+}
+
 // A list the program cannot read whole sets nothing aside and is never
 // replaced by one that would lose the user's lines; the dialog can still
 // clear it.

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "settings/OptionFile.h"
 #include "tests/support/TestFiles.h"
@@ -227,8 +225,18 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
 namespace {
 
 // `text` in UTF-16 of either byte order, after its byte-order mark.
-std::string Utf16Bytes(const std::wstring& text, bool bigEndian)
+enum UnicodeFile { kUtf16Little, kUtf16Big, kUtf8Marked };
+
+// `text` as an editor saves it "as Unicode" or "as UTF-8", with its mark.
+std::string UnicodeBytes(const std::wstring& text, UnicodeFile kind)
 {
+    if (kind == kUtf8Marked) {
+        std::string bytes(text.size() * 4, '\0');
+        const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                               static_cast<int>(bytes.size()), nullptr, nullptr);
+        return "\xEF\xBB\xBF" + bytes.substr(0, static_cast<size_t>(length));
+    }
+    const bool bigEndian = kind == kUtf16Big;
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (wchar_t c : text) {
         const char low = static_cast<char>(c & 0xFF);
@@ -240,28 +248,32 @@ std::string Utf16Bytes(const std::wstring& text, bool bigEndian)
 
 }  // namespace
 
-// A file saved as Unicode by an editor stays Unicode, with what code page
-// 932 cannot spell (é, the emoji) kept, and the profile functions read the
-// settings written into it.
+// A file saved as Unicode or as UTF-8 with a mark by an editor stays so,
+// with what code page 932 cannot spell (é, the emoji) kept: its [OPTION]
+// is found behind the mark, read and written in place.
 TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
 {
-    for (const bool bigEndian : {false, true}) {
-        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    for (const UnicodeFile kind : {kUtf16Little, kUtf16Big, kUtf8Marked}) {
+        SCOPED_TRACE(kind == kUtf8Marked ? "UTF-8" : kind == kUtf16Big ? "big-endian" : "little-endian");
         TempDir temp("optutf16");
         UseIniPath(temp / "option.ini");
-        const std::wstring before = L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\old\r\nsize=0\r\n"
+        const std::wstring before = L"[OPTION]\r\ndir=C:\\\u53E4\r\nsize=0\r\nfit=2\r\n; caf\u00E9 \U0001F600\r\n"
                                     L"[Other]\r\nname=Jos\u00E9\r\n";
-        WriteBytes(g_iniPath, Utf16Bytes(before, bigEndian));
+        WriteBytes(g_iniPath, UnicodeBytes(before, kind));
+        const OptionData old = Read(g_iniPath);
+        EXPECT_STREQ(old.dir, "C:\\古");
+        EXPECT_EQ(old.fit, 2);
         const OptionData option = Filled("C:\\壁紙", "", 1, 0, 0);
         ASSERT_EQ(WriteOption(&option), 1);
         EXPECT_NE(WriteOptionInt("hotkey", 631), 0);
 
         const std::wstring after =
-            L"; caf\u00E9 \U0001F600\r\n[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nplugin=\r\nsave=0\r\n"
-            L"bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\norientation=0\r\nspan=0\r\n"
-            L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n"
+            L"[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nfit=0\r\n; caf\u00E9 \U0001F600\r\nplugin=\r\n"
+            L"save=0\r\nbitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\norientation=0\r\nspan=0\r\n"
+            L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\nholdFullScreen=1\r\n"
+            L"holdOnBattery=0\r\n"
             L"[Other]\r\nname=Jos\u00E9\r\n";
-        EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(Utf16Bytes(after, bigEndian)));
+        EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(UnicodeBytes(after, kind)));
         const OptionData read = Read(g_iniPath);
         EXPECT_STREQ(read.dir, "C:\\壁紙");
         EXPECT_EQ(read.size, 1);
@@ -269,11 +281,13 @@ TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
 
         // What could not be written back as it was is not rewritten: half a
         // surrogate pair, an odd number of bytes.
-        for (const std::string& broken :
-             {Utf16Bytes(L"[OPTION]\r\ndir=\xD83D\r\n", bigEndian), Utf16Bytes(L"[OPTION]\r\n", bigEndian) + "x"}) {
-            WriteBytes(g_iniPath, broken);
-            EXPECT_EQ(WriteOption(&option), 0);
-            EXPECT_EQ(ReadBytes(g_iniPath), broken);
+        if (kind != kUtf8Marked) {
+            for (const std::string& broken : {UnicodeBytes(L"[OPTION]\r\ndir=\xD83D\r\n", kind),
+                                              UnicodeBytes(L"[OPTION]\r\n", kind) + "x"}) {
+                WriteBytes(g_iniPath, broken);
+                EXPECT_EQ(WriteOption(&option), 0);
+                EXPECT_EQ(ReadBytes(g_iniPath), broken);
+            }
         }
     }
 }
@@ -354,40 +368,89 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
-// A start reads option.ini while the dialog saves it: it finds the old
-// settings or the new ones, whole, and never a mix of the two.
+namespace {
+
+// Starts reading option.ini over and over in a process of its own, as
+// starts do, and ends it with the number of reads that found a mix.
+class ReaderProcess {
+public:
+    explicit ReaderProcess(const std::string& iniPath)
+    {
+        const std::string tag = std::to_string(GetCurrentProcessId());
+        const std::string readyName = "optreader.ready." + tag;
+        const std::string stopName = "optreader.stop." + tag;
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+        stop_ = CreateEventA(nullptr, TRUE, FALSE, stopName.c_str());
+        std::string commandLine = "\"" + TestProgramDir() + "\\option_reader_probe.exe\" \"" + iniPath + "\" " +
+                                  readyName + " " + stopName;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        started_ = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process) != 0;
+        if (started_) {
+            CloseHandle(process.hThread);
+            process_ = process.hProcess;
+            const HANDLE either[] = {ready_, process_};
+            WaitForMultipleObjects(2, either, FALSE, INFINITE);
+        }
+    }
+    ~ReaderProcess()
+    {
+        if (started_) {
+            Stop();
+            CloseHandle(process_);
+        }
+        CloseHandle(ready_);
+        CloseHandle(stop_);
+    }
+    ReaderProcess(const ReaderProcess&) = delete;
+    ReaderProcess& operator=(const ReaderProcess&) = delete;
+
+    bool started() const { return started_; }
+
+    // The reads that found neither settings, or 1000 for a probe that failed.
+    DWORD Stop()
+    {
+        SetEvent(stop_);
+        WaitForSingleObject(process_, INFINITE);
+        DWORD code = 1000;
+        GetExitCodeProcess(process_, &code);
+        return code;
+    }
+
+private:
+    HANDLE ready_;
+    HANDLE stop_;
+    HANDLE process_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace
+
+// Starts read option.ini while the dialog saves it: every save succeeds,
+// and each read finds the old settings or the new ones, whole.
 TEST(WriteOption, AReaderFindsTheOldFileOrTheNewOneNeverAMix)
 {
     TempDir temp("optreader");
     UseIniPath(temp / "option.ini");
     const OptionData first = Filled("C:\\first", "C:\\first spi", 1, 1, 0, 1, 1, 1);
     const OptionData second = Filled("D:\\second", "", 0, 0, 1, 0, 0, 2);
-    ASSERT_EQ(WriteOption(&second), 1);
-    const std::string secondText = ReadBytes(g_iniPath);
+    // Other programs' sections make each read of the file longer.
+    std::string others;
+    for (int i = 0; i < 400; ++i) {
+        others += "[Other" + std::to_string(i) + "]\r\nkey=" + std::string(200, 'x') + "\r\n";
+    }
+    WriteBytes(g_iniPath, others);
     ASSERT_EQ(WriteOption(&first), 1);
     const std::string firstText = ReadBytes(g_iniPath);
 
-    std::atomic<bool> stop(false);
-    std::atomic<int> reads(0);
-    std::string mixed;
-    std::thread reader([&] {
-        const std::string path = g_iniPath;
-        while (!stop) {
-            bool ok = false;
-            const std::string text = ReadBytes(path, &ok);
-            if (ok && text != firstText && text != secondText && mixed.empty()) {
-                mixed = text;
-            }
-            ++reads;
-        }
-    });
+    ReaderProcess reader(g_iniPath);
+    ASSERT_TRUE(reader.started());
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(WriteOption(i % 2 == 0 ? &second : &first), 1) << "save " << i;
     }
-    stop = true;
-    reader.join();
-    EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(mixed, "");
+    EXPECT_EQ(reader.Stop(), 0u);
     EXPECT_EQ(ReadBytes(g_iniPath), firstText);
 }
 

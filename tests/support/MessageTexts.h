@@ -35,3 +35,14 @@ inline constexpr char kNoDataFolder[] =
     "作成または使用できないため、何も変更せず終了します";
 inline constexpr char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 inline constexpr char kSavedCaption[] = "設定の保存";
+
+// A run's, when a file that another program holds stops it.
+inline constexpr char kSettingsUnreadable[] =
+    "設定ファイル(option.ini)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
+inline constexpr char kSetAsideUnreadable[] =
+    "今後使わない壁紙の一覧(never.txt)を読み込めませんでした\r\n"
+    "他のプログラムが使用中の可能性があります。壁紙は変更せず終了します";
+inline constexpr char kConvertedHeld[] =
+    "変換した壁紙(convert.bmp)を書き込めませんでした\r\n"
+    "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
