@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <initializer_list>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "util/DirectoryWalk.h"
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
-#include "util/SmallFile.h"
 
 bool g_pictureMemoryOff = false;
 DWORD g_memoryCheckpointMs = kMemoryCheckpointMs;
@@ -32,9 +30,14 @@ namespace {
 // The hash tells a damaged file from a whole one; the end mark, a cut one.
 const char kMagic[8] = {'V', 'l', 'm', 'P', 'i', 'c', 's', '1'};
 const char kEndMark[4] = {'E', 'N', 'D', '.'};
-constexpr DWORD kMaxMemoryBytes = 64u << 20;
+// Far above any real library (some eight million pictures); the file is read
+// a block at a time into blocks of its entries, so no block of its size is
+// needed.
+constexpr LONGLONG kMaxMemoryBytes = 512ll << 20;
 constexpr int kEntryHeadBytes = 28;
 constexpr int kTrailerBytes = 8;
+constexpr DWORD kInBytes = 64 * 1024;
+constexpr SIZE_T kBlockBytes = 256 * 1024;
 
 // An entry's reader: a plug-in's place in the file's list, or one of these.
 constexpr BYTE kBitmapReader = 255;
@@ -62,11 +65,10 @@ struct MemoryState {
     char extList[kPathBufferSize];
     int walkDirLength;
     int prefixLength;  // of a walked path, before its name in the folder
-    // The file read, and where each of its entries starts in it.
-    std::string fileText;
-    BYTE* file;
-    SIZE_T fileBytes;
-    DWORD* entries;
+    // The entries of the file read, packed into blocks of the heap.
+    std::vector<BYTE*> blocks;
+    SIZE_T blockUsed;
+    BYTE** entries;
     int entryCount;
     int reused;
     int cursor;  // the entry after the one found last
@@ -124,28 +126,48 @@ bool StampOf(const char* path, FileStamp* stamp)
     return true;
 }
 
-// Reads the file's fields in order, never past its end.
+// Reads the file's fields in order, a block at a time, hashing what it
+// reads, never past the body's end.
 struct FieldReader {
-    const BYTE* at;
-    const BYTE* end;
+    HANDLE file;
+    BYTE* buffer;  // kInBytes
+    DWORD kept;
+    DWORD at;
+    LONGLONG left;  // bytes of the body not yet in the buffer
+    DWORD hash;
 
     bool Take(void* out, SIZE_T size)
     {
-        if (static_cast<SIZE_T>(end - at) < size) {
-            return false;
+        BYTE* to = static_cast<BYTE*>(out);
+        while (size > 0) {
+            if (at == kept && !Fill()) {
+                return false;
+            }
+            const SIZE_T part = size < kept - at ? size : kept - at;
+            std::memcpy(to, buffer + at, part);
+            hash = HashBytes(hash, buffer + at, part);
+            at += static_cast<DWORD>(part);
+            to += part;
+            size -= part;
         }
-        std::memcpy(out, at, size);
-        at += size;
         return true;
     }
-    bool Skip(SIZE_T size)
+    bool Fill()
     {
-        if (static_cast<SIZE_T>(end - at) < size) {
+        if (left <= 0) {
             return false;
         }
-        at += size;
+        const DWORD want = left < kInBytes ? static_cast<DWORD>(left) : kInBytes;
+        DWORD read = 0;
+        if (!ReadFile(file, buffer, want, &read, nullptr) || read != want) {
+            return false;
+        }
+        left -= want;
+        kept = want;
+        at = 0;
         return true;
     }
+    bool AtEnd() const { return at == kept && left == 0; }
 };
 
 // A decoded entry of the file's form, at `entry`.
@@ -173,72 +195,96 @@ EntryView ViewEntry(const BYTE* entry)
     return view;
 }
 
-// Checks the whole file and finds its entries; false when it is not a
-// memory of this folder, whole and well formed.
-bool ParseMemory(std::vector<std::string>* pluginPaths, std::vector<FileStamp>* pluginStamps)
+// Room for an entry of `bytes` in the blocks, or null when memory ran out.
+BYTE* EntryRoom(SIZE_T bytes)
 {
     MemoryState& m = g_memory;
-    if (m.fileBytes < sizeof kMagic + kTrailerBytes ||
-        std::memcmp(m.file, kMagic, sizeof kMagic) != 0 ||
-        std::memcmp(m.file + m.fileBytes - sizeof kEndMark, kEndMark, sizeof kEndMark) != 0) {
+    if (m.blocks.empty() || kBlockBytes - m.blockUsed < bytes) {
+        BYTE* block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kBlockBytes));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        try {
+            m.blocks.push_back(block);
+        } catch (const std::bad_alloc&) {
+            HeapFree(GetProcessHeap(), 0, block);
+            return nullptr;
+        }
+        m.blockUsed = 0;
+    }
+    BYTE* room = m.blocks.back() + m.blockUsed;
+    m.blockUsed += bytes;
+    return room;
+}
+
+// Reads the file of `fileBytes` bytes through `reader` and keeps its
+// entries; false when it is not a memory of this folder, whole and well
+// formed, or memory ran out.
+bool ParseMemory(FieldReader& reader, LONGLONG fileBytes, std::vector<std::string>* pluginPaths,
+                 std::vector<FileStamp>* pluginStamps)
+{
+    MemoryState& m = g_memory;
+    char magic[sizeof kMagic];
+    if (fileBytes < static_cast<LONGLONG>(sizeof kMagic + kTrailerBytes) || !reader.Take(magic, sizeof magic) ||
+        std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
         return false;
     }
-    const SIZE_T bodyBytes = m.fileBytes - kTrailerBytes;
-    DWORD hash = 0;
-    std::memcpy(&hash, m.file + bodyBytes, 4);
-    if (HashBytes(kHashStart, m.file, bodyBytes) != hash) {
-        return false;
-    }
-    FieldReader reader = {m.file + sizeof kMagic, m.file + bodyBytes};
     DWORD keyLength = 0;
+    char key[kPathBufferSize];
     if (!reader.Take(&keyLength, 4) || keyLength != static_cast<DWORD>(lstrlenA(m.folderKey)) ||
-        static_cast<SIZE_T>(reader.end - reader.at) < keyLength ||
-        std::memcmp(reader.at, m.folderKey, keyLength) != 0) {
+        !reader.Take(key, keyLength) || std::memcmp(key, m.folderKey, keyLength) != 0) {
         return false;
     }
-    reader.Skip(keyLength);
     DWORD pluginCount = 0;
     if (!reader.Take(&pluginCount, 4) || pluginCount > kMaxPlugins) {
         return false;
     }
     for (DWORD i = 0; i < pluginCount; ++i) {
         WORD length = 0;
+        char path[kPathBufferSize];
         FileStamp stamp = {};
-        if (!reader.Take(&length, 2) || length == 0 || length > kMaxPathChars ||
-            static_cast<SIZE_T>(reader.end - reader.at) < length) {
+        if (!reader.Take(&length, 2) || length == 0 || length > kMaxPathChars || !reader.Take(path, length) ||
+            !reader.Take(&stamp.size, 8) || !reader.Take(&stamp.writeTime, 8)) {
             return false;
         }
-        pluginPaths->push_back(std::string(reinterpret_cast<const char*>(reader.at), length));
-        reader.Skip(length);
-        if (!reader.Take(&stamp.size, 8) || !reader.Take(&stamp.writeTime, 8)) {
-            return false;
-        }
+        pluginPaths->push_back(std::string(path, length));
         pluginStamps->push_back(stamp);
     }
     DWORD count = 0;
-    if (!reader.Take(&count, 4) || count > static_cast<SIZE_T>(reader.end - reader.at) / kEntryHeadBytes) {
+    if (!reader.Take(&count, 4) || count > fileBytes / kEntryHeadBytes) {
         return false;
     }
-    m.entries = static_cast<DWORD*>(HeapAlloc(GetProcessHeap(), 0, (count + 1) * sizeof(DWORD)));
+    m.entries = static_cast<BYTE**>(HeapAlloc(GetProcessHeap(), 0, (count + 1) * sizeof(BYTE*)));
     if (m.entries == nullptr) {
         return false;
     }
     for (DWORD i = 0; i < count; ++i) {
-        const DWORD offset = static_cast<DWORD>(reader.at - m.file);
-        if (static_cast<SIZE_T>(reader.end - reader.at) < kEntryHeadBytes) {
+        BYTE head[kEntryHeadBytes];
+        if (!reader.Take(head, kEntryHeadBytes)) {
             return false;
         }
-        const EntryView view = ViewEntry(reader.at);
+        const EntryView view = ViewEntry(head);
         if ((view.reader >= pluginCount && view.reader != kNoReader && view.reader != kBitmapReader) ||
-            view.measured > 1 || view.nameLength == 0 || view.nameLength > kMaxPathChars ||
-            !reader.Skip(kEntryHeadBytes + view.nameLength)) {
+            head[25] > 1 || view.nameLength == 0 || view.nameLength > kMaxPathChars) {
             return false;
         }
-        m.entries[i] = offset;
+        BYTE* entry = EntryRoom(kEntryHeadBytes + view.nameLength);
+        if (entry == nullptr || !reader.Take(entry + kEntryHeadBytes, view.nameLength)) {
+            return false;
+        }
+        std::memcpy(entry, head, kEntryHeadBytes);
+        m.entries[i] = entry;
+        m.entryCount = static_cast<int>(i + 1);
         m.pluginAnswers = m.pluginAnswers || view.reader < kNoReader;
     }
-    m.entryCount = static_cast<int>(count);
-    return reader.at == reader.end;
+    const DWORD hash = reader.hash;
+    if (!reader.AtEnd()) {
+        return false;
+    }
+    BYTE trailer[kTrailerBytes];
+    reader.left += kTrailerBytes;
+    return reader.Take(trailer, kTrailerBytes) && reader.AtEnd() &&
+           std::memcmp(trailer, &hash, 4) == 0 && std::memcmp(trailer + 4, kEndMark, sizeof kEndMark) == 0;
 }
 
 // Which answers of the file still hold for the walk's plug-ins.
@@ -274,27 +320,50 @@ void MatchPlugins(const std::vector<std::string>& paths, const std::vector<FileS
     }
 }
 
-void LoadMemory()
+void ForgetEntries()
 {
     MemoryState& m = g_memory;
-    if (ReadSmallFile(m.path, kMaxMemoryBytes, &m.fileText) != kSmallFileRead || m.fileText.empty()) {
-        return;
+    for (BYTE* block : m.blocks) {
+        HeapFree(GetProcessHeap(), 0, block);
     }
-    m.file = reinterpret_cast<BYTE*>(&m.fileText[0]);
-    m.fileBytes = m.fileText.size();
-    if (ParseMemory(&m.filePlugins, &m.filePluginStamps)) {
-        m.parsed = true;
-        return;
-    }
-    // Kept no longer than needed: the file may be large.
-    std::string().swap(m.fileText);
+    std::vector<BYTE*>().swap(m.blocks);
     if (m.entries != nullptr) {
         HeapFree(GetProcessHeap(), 0, m.entries);
     }
-    m.file = nullptr;
     m.entries = nullptr;
     m.entryCount = 0;
-    m.changed = true;
+    m.pluginAnswers = false;
+}
+
+void LoadMemory()
+{
+    MemoryState& m = g_memory;
+    HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    LARGE_INTEGER size = {};
+    BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kInBytes));
+    if (buffer != nullptr && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        FieldReader reader = {file, buffer, 0, 0, size.QuadPart - kTrailerBytes, kHashStart};
+        try {
+            m.parsed = size.QuadPart <= kMaxMemoryBytes &&
+                       ParseMemory(reader, size.QuadPart, &m.filePlugins, &m.filePluginStamps);
+        } catch (const std::bad_alloc&) {
+            m.parsed = false;
+        }
+        m.changed = !m.parsed;
+    }
+    if (buffer != nullptr) {
+        HeapFree(GetProcessHeap(), 0, buffer);
+    }
+    CloseHandle(file);
+    if (!m.parsed) {
+        ForgetEntries();
+        m.filePlugins.clear();
+        m.filePluginStamps.clear();
+    }
 }
 
 DWORD HashName(const char* name, int length)
@@ -304,7 +373,7 @@ DWORD HashName(const char* name, int length)
 
 bool EntryNamed(int index, const char* name, int length)
 {
-    const EntryView view = ViewEntry(g_memory.file + g_memory.entries[index]);
+    const EntryView view = ViewEntry(g_memory.entries[index]);
     return view.nameLength == length && std::memcmp(view.name, name, static_cast<size_t>(length)) == 0;
 }
 
@@ -322,7 +391,7 @@ bool MakeTable()
     FillMemory(m.table, buckets * sizeof(int), 0xFF);
     m.tableMask = buckets - 1;
     for (int i = 0; i < m.entryCount; ++i) {
-        const EntryView view = ViewEntry(m.file + m.entries[i]);
+        const EntryView view = ViewEntry(m.entries[i]);
         DWORD at = HashName(view.name, view.nameLength) & m.tableMask;
         while (m.table[at] >= 0) {
             at = (at + 1) & m.tableMask;
@@ -508,7 +577,7 @@ const BYTE* LearntEntry(DWORD learnt, bool* fromFile)
 {
     *fromFile = (learnt & kFreshBit) == 0;
     if (*fromFile) {
-        return g_memory.file + g_memory.entries[learnt];
+        return g_memory.entries[learnt];
     }
     return reinterpret_cast<const BYTE*>(g_memory.fresh.data()) + (learnt & ~kFreshBit);
 }
@@ -571,7 +640,7 @@ SIZE_T NewFileBytes()
     bytes += g_memory.plugins.size() * (2 + kMaxPathChars + 16);
     for (DWORD learnt : g_memory.learnt) {
         if ((learnt & kFreshBit) == 0) {
-            bytes += kEntryHeadBytes + ViewEntry(g_memory.file + g_memory.entries[learnt]).nameLength;
+            bytes += kEntryHeadBytes + ViewEntry(g_memory.entries[learnt]).nameLength;
         }
     }
     return bytes + kTrailerBytes;
@@ -583,7 +652,7 @@ SIZE_T NewFileBytes()
 bool Unlisted(int index)
 {
     const MemoryState& m = g_memory;
-    const BYTE* entry = m.file + m.entries[index];
+    const BYTE* entry = m.entries[index];
     if ((entry[25] & kRunBits) != 0) {
         return false;
     }
@@ -613,7 +682,7 @@ bool CarryUnmet(bool listedToo)
     MemoryState& m = g_memory;
     try {
         for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
-            const BYTE* entry = m.file + m.entries[i];
+            const BYTE* entry = m.entries[i];
             if ((entry[25] & kRunBits) == 0 && AnswerHolds(entry[24]) && (listedToo || Unlisted(i))) {
                 m.learnt.push_back(static_cast<DWORD>(i));
             }
@@ -665,12 +734,10 @@ void CheckpointIfDue()
 void FreeMemory()
 {
     MemoryState& m = g_memory;
-    for (void* block : {static_cast<void*>(m.entries), static_cast<void*>(m.table)}) {
-        if (block != nullptr) {
-            HeapFree(GetProcessHeap(), 0, block);
-        }
+    ForgetEntries();
+    if (m.table != nullptr) {
+        HeapFree(GetProcessHeap(), 0, m.table);
     }
-    std::string().swap(m.fileText);
     // The vectors give their storage back, so that the memory costs nothing
     // between runs.
     std::vector<std::string>().swap(m.filePlugins);
@@ -781,7 +848,7 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
     }
     const int found = FindEntry(name, length);
     if (found >= 0) {
-        const EntryView view = ViewEntry(m.file + m.entries[found]);
+        const EntryView view = ViewEntry(m.entries[found]);
         if (SameStamp(view.stamp, stamp) && AnswerHolds(view.reader)) {
             try {
                 m.learnt.push_back(static_cast<DWORD>(found));
@@ -789,13 +856,13 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
                 m.broken = true;
             }
             ++m.reused;
-            m.file[m.entries[found] + 25] |= kReusedBit;
+            m.entries[found][25] |= kReusedBit;
             *answer = AnswerOf(view);
             return 1;
         }
     }
     if (found >= 0) {
-        m.file[m.entries[found] + 25] |= kMetBit;
+        m.entries[found][25] |= kMetBit;
     }
     m.changed = true;
     if (LearnPicture(path, manager, answer) == 0) {

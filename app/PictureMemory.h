@@ -39,7 +39,7 @@ int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out);
 // Reads the memory of `walkDir`, the top directory exactly as the walk is
 // given it, from `dataDir`, for a walk with the extension list `extList`
 // whose plug-ins are those of `manager` (may be null), in its load order. A file that is missing, empty, damaged,
-// cut short, another folder's or larger than 64 MiB is an empty memory, with
+// cut short, another folder's or larger than 512 MiB is an empty memory, with
 // no message. Returns 1 when the memory is open, also when empty; 0 when no
 // memory can be kept (a path too long, no memory, g_pictureMemoryOff), and
 // LearnWalkedPicture then measures every picture.

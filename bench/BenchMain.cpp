@@ -356,6 +356,16 @@ OptionData Options(const std::string& tree, const std::string& pluginDir, int si
     return option;
 }
 
+// The size of the file at `path`; 0 when there is none.
+LONGLONG FileBytes(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return 0;
+    }
+    return static_cast<LONGLONG>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 double MiB(SIZE_T bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
@@ -560,7 +570,10 @@ int main(int argc, char** argv)
     PrintGoal("filter off, rounds late, against the bare walk", perThousand[kLate] / perThousand[kWalk], 1.3);
     std::printf("  %-50s %5.2fx  (%d pictures in never.txt)\n", "2 % set aside against filter off",
                 perThousand[kAside] / perThousand[kOff], setAside);
+    std::printf("  round file late in the round: %lld bytes, %.1f bytes a picture shown\n",
+                static_cast<long long>(states.late.size()), static_cast<double>(states.late.size()) / states.shown);
     if (roundsOnly) {
+        std::printf("  peak working set of the process: %.1f MiB\n", MiB(memory.PeakWorkingSetSize));
         return 0;
     }
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
@@ -596,8 +609,16 @@ int main(int argc, char** argv)
                 "  names %lu bytes, list and memory %lu bytes taken from the heaps\n",
                 both.entries, static_cast<unsigned long>(both.pathBytes), static_cast<unsigned long>(bothBytes));
     PrintGoal("candidate list and memory against their paths", static_cast<double>(bothBytes) / both.pathBytes, 2.0);
+    std::printf("  %-50s %6.1f  goal <= 64 bytes  %s\n", "list and memory, bytes a picture beyond those",
+                static_cast<double>(bothBytes - both.pathBytes) / both.entries,
+                bothBytes - both.pathBytes <= 64.0 * both.entries ? "met" : "MISSED");
     std::printf("\n  peak memory of the process: working set %.1f MiB, pagefile use %.1f MiB\n",
                 MiB(memory.PeakWorkingSetSize), MiB(memory.PeakPagefileUsage));
+    const LONGLONG memoryBytes = FileBytes(memoryPath);
+    if (memoryBytes > 0) {
+        std::printf("  memory file: %lld bytes, %.1f bytes a picture\n", static_cast<long long>(memoryBytes),
+                    static_cast<double>(memoryBytes) / files);
+    }
 
     std::printf("\nsummary %d", files);
     for (double value : perThousand) {

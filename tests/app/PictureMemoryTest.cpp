@@ -503,13 +503,13 @@ TEST_F(PictureMemory, ADamagedOrForeignMemoryIsLearntAgainWithoutAWord)
              WriteBytes(path, whole);
          }},
         {"another folder's", [&](const std::string& path, const std::string&) { WriteBytes(path, foreign); }},
-        {"larger than 64 MiB",
+        {"larger than 512 MiB",
          [](const std::string& path, const std::string& whole) {
              WriteBytes(path, whole);
              HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
              ASSERT_NE(file, INVALID_HANDLE_VALUE);
              LARGE_INTEGER end;
-             end.QuadPart = (64ll << 20) + 1;
+             end.QuadPart = (512ll << 20) + 1;
              EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
              CloseHandle(file);
          }},
