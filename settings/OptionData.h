@@ -28,6 +28,7 @@ struct OptionData {
     int atLogon;                   // a shortcut in the Startup folder changes the wallpaper at logon
     int holdFullScreen;            // the companion's own changes wait while a window fills a monitor
     int holdOnBattery;             // the companion's own changes wait while on battery
+    char favorites[kPathBufferSize];  // お気に入りにコピー's folder; empty: asked for on first use
     char moreDirs[kMaxFolders - 1][kPathBufferSize];  // dir2 .. dir16; empty: no folder
     int levels[kMaxFolders];                          // levels of dir, dir2 ..: see WalkLevels
     char monitors[kMaxFolders][kMonitorListSize];     // monitors of dir, dir2 ..; empty: no list

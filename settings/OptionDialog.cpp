@@ -38,6 +38,7 @@ const char kClearCaption[] = "今後使わない壁紙";
 const char kClearFailed[] = "今後使わない壁紙の一覧(never.txt)を削除出来ませんでした";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
+const char kFavoritesTitle[] = "お気に入りにコピーする先のフォルダを選んで下さい";
 const char kDefaultPluginFolder[] = "C:\\";
 const char kShippedPluginFolder[] = "plugins";
 
@@ -63,6 +64,7 @@ const int kKeyTrialId = 1;
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
+HWND g_favoritesEdit;
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -76,7 +78,8 @@ int IsChecked(HWND dialog, int id)
 
 int ReadBack(HWND dialog)
 {
-    if (!ReadFolderList(dialog, &g_option) || !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
+    if (!ReadFolderList(dialog, &g_option) || !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin) ||
+        !ReadFolderOrRefuse(dialog, g_favoritesEdit, g_option.favorites)) {
         return 0;
     }
     g_option.size = IsChecked(dialog, IDC_MATCH_SIZE) ? (IsChecked(dialog, IDC_AT_LEAST_SIZE) ? 2 : 1) : 0;
@@ -202,6 +205,7 @@ void InitDialog(HWND dialog)
 {
     g_wallpaperDirEdit = GetDlgItem(dialog, IDC_WALLPAPER_DIR);
     g_pluginDirEdit = GetDlgItem(dialog, IDC_PLUGIN_DIR);
+    g_favoritesEdit = GetDlgItem(dialog, IDC_FAVORITES);
     char moduleDir[kPathBufferSize];
     // A directory too long for the option file's path counts as not found.
     if (!GetModuleDirectory(moduleDir) || !MakeOptionPath(moduleDir, g_iniPath)) {
@@ -230,6 +234,7 @@ void InitDialog(HWND dialog)
     }
     InitFolderList(dialog, &g_option);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
+    SetWindowTextA(g_favoritesEdit, g_option.favorites);
     CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_AT_LEAST_SIZE, g_option.size == 2 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), g_option.size != 0);
@@ -396,6 +401,15 @@ void BrowsePlugin(HWND dialog)
                g_option.plugin);
 }
 
+void BrowseFavorites(HWND dialog)
+{
+    if (!ReadFolderText(g_favoritesEdit, g_option.favorites)) {
+        g_option.favorites[0] = '\0';
+    }
+    ShowChoice(dialog, SelectFolder(dialog, kFavoritesTitle, g_option.favorites, g_option.favorites), g_favoritesEdit,
+               g_option.favorites);
+}
+
 // The check boxes are plain ones that do not toggle themselves. Other ids
 // that arrive here (the edit boxes' notifications) have no check state.
 void Toggle(HWND dialog, int id)
@@ -435,6 +449,9 @@ void Command(HWND dialog, int id, int code)
         break;
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
+        break;
+    case IDC_BROWSE_FAVORITES:
+        BrowseFavorites(dialog);
         break;
     case IDC_CLEAR_SET_ASIDE:
         ClearSetAside(dialog);

@@ -413,6 +413,7 @@ void FillOption(const OptionText& text, OptionData* option)
     option->atLogon = ReadNewInt(text, "atLogon", 0);
     option->holdFullScreen = ReadNewInt(text, "holdFullScreen", 1);
     option->holdOnBattery = ReadNewInt(text, "holdOnBattery", 0);
+    ReadText(text, "favorites", option->favorites);
     for (int slot = 0; slot < kMaxFolders; ++slot) {
         char key[16];
         if (slot > 0) {
@@ -467,6 +468,20 @@ int WriteOptionInt(const char* key, int value)
     }
 }
 
+int WriteOptionText(const char* key, const char* value)
+{
+    try {
+        OptionText text;
+        if (key == nullptr || value == nullptr || !ReadLines(g_iniPath, &text)) {
+            return 0;
+        }
+        SetKey(&text.lines, key, ValueIn(text, value));
+        return ReplaceOptionFile(text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
 int WriteOption(const OptionData* option)
 {
     if (option == nullptr) {
@@ -504,6 +519,7 @@ int WriteOption(const OptionData* option)
         for (const auto& entry : numbers) {
             SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
+        SetKey(&text.lines, "favorites", ValueIn(text, option->favorites));
         for (int slot = 0; slot < kMaxFolders; ++slot) {
             const bool given = FolderOf(option, slot)[0] != '\0';
             char key[16];

@@ -1,8 +1,8 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
 // onUnlock, onResume, hotkey, atLogon, holdFullScreen, holdOnBattery,
-// dir2 .. dir16, levels .. levels16, monitors .. monitors16, folderWeight,
-// skip and skipHidden, read and written whole.
+// favorites, dir2 .. dir16, levels .. levels16, monitors .. monitors16,
+// folderWeight, skip and skipHidden, read and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -20,8 +20,8 @@ extern const char kDefaultSkip[];
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
 // interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
-// holdOnBattery 0, levels 5, folderWeight 0, skip kDefaultSkip (an empty
-// value stays empty), skipHidden 1). Keys are found as the platform's profile functions find
+// holdOnBattery 0, favorites empty, levels 5, folderWeight 0, skip
+// kDefaultSkip (an empty value stays empty), skipHidden 1). Keys are found as the platform's profile functions find
 // them; the file may be in the ANSI code page, or in UTF-16 or UTF-8 after a
 // byte-order mark. Folder texts are cut to 260 bytes, monitor lists to 63
 // and skip to 1023, after a whole character. The
@@ -51,3 +51,7 @@ int WriteOption(const OptionData* option);
 // written whole as by WriteOption. Returns non-zero on success, 0 when the
 // write failed, and the file is then as it was.
 int WriteOptionInt(const char* key, int value);
+
+// As WriteOptionInt, for a text in the ANSI code page (stored as the file's
+// other texts are).
+int WriteOptionText(const char* key, const char* value);
