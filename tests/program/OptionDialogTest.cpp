@@ -671,6 +671,15 @@ TEST(OptionDialog, TheFolderListIsSavedAndReadBack)
         SendMessageA(monitors, LB_SETSEL, TRUE, 0);
         SendMessageA(settings.dialog, WM_COMMAND, MAKEWPARAM(IDC_FOLDER_MONITORS, LBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(monitors));
+        // Each monitor's number on it, gone with a click.
+        Click(settings.dialog, IDC_IDENTIFY_MONITORS);
+        HWND number = FindWindowA("VelmoraMonitorNumber", nullptr);
+        ASSERT_NE(number, nullptr) << "no number shown";
+        DWORD owner = 0;
+        GetWindowThreadProcessId(number, &owner);
+        EXPECT_EQ(owner, settings.run->Id());
+        SendMessageA(number, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        EXPECT_FALSE(IsWindow(number));
         // The path typed replaces the selected folder's.
         select(1);
         SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "C:\\a2");
