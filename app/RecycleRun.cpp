@@ -115,11 +115,14 @@ void RunRecycle(void* context)
 
 int IsInWallpaperFolders(const OptionData* option, const std::wstring& picture)
 {
-    const std::wstring folder = FullFolder(option->dir);
-    if (folder.empty() || picture.size() <= folder.size()) {
-        return 0;
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        const std::wstring folder = FullFolder(FolderOf(option, slot));
+        if (!folder.empty() && picture.size() > folder.size() &&
+            SameIgnoringCase(picture.substr(0, folder.size()), folder)) {
+            return 1;
+        }
     }
-    return SameIgnoringCase(picture.substr(0, folder.size()), folder) ? 1 : 0;
+    return 0;
 }
 
 int RecycleBinTakes(const std::wstring& path)

@@ -8,8 +8,9 @@
 #include "settings/OptionData.h"
 
 // 1 when `picture` (a full path) lies inside one of the wallpaper folders of
-// `option` (relative ones counted from the current directory), below it
-// and not the folder itself, whatever the case of its letters.
+// `option` (`dir`, `dir2` to `dir16`; relative ones counted from the current
+// directory), below it and not the folder itself, whatever the case of its
+// letters.
 int IsInWallpaperFolders(const OptionData* option, const std::wstring& picture);
 
 // 1 when the recycle bin takes a file at `path`: on a fixed drive of this

@@ -31,6 +31,12 @@ TEST(RecycleRun, OnlyFilesBelowTheWallpaperFolderAreTouched)
         lstrcpyA(option.dir, c.dir);
         EXPECT_EQ(IsInWallpaperFolders(&option, c.picture), c.inside);
     }
+    // Any of the sixteen folders.
+    lstrcpyA(option.dir, "C:\\Pictures");
+    lstrcpyA(option.moreDirs[kMaxFolders - 2], "D:\\Shared\\Walls");
+    EXPECT_EQ(IsInWallpaperFolders(&option, L"D:\\shared\\walls\\x\\a.jpg"), 1);
+    EXPECT_EQ(IsInWallpaperFolders(&option, L"D:\\Shared\\a.jpg"), 0);
+    option.moreDirs[kMaxFolders - 2][0] = '\0';
     // A relative folder counts from the current directory, the program's.
     char current[MAX_PATH];
     ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, current), 0u);
