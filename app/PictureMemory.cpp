@@ -12,6 +12,7 @@
 #include "util/AtomicFile.h"
 #include "util/DirectoryWalk.h"
 #include "util/ExtensionFilter.h"
+#include "util/FileLock.h"
 #include "util/MultibyteText.h"
 
 bool g_pictureMemoryOff = false;
@@ -335,13 +336,13 @@ void ForgetEntries()
     m.pluginAnswers = false;
 }
 
-void LoadMemory()
+bool LoadMemoryLocked(void*)
 {
     MemoryState& m = g_memory;
-    HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
     LARGE_INTEGER size = {};
     BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kInBytes));
@@ -359,6 +360,15 @@ void LoadMemory()
         HeapFree(GetProcessHeap(), 0, buffer);
     }
     CloseHandle(file);
+    return true;
+}
+
+void LoadMemory()
+{
+    MemoryState& m = g_memory;
+    // Inside the file's lock, as every reader of the program's files: a
+    // writer never finds it held by this read.
+    WithFileLock(m.path, LoadMemoryLocked, nullptr);
     if (!m.parsed) {
         ForgetEntries();
         m.filePlugins.clear();
