@@ -7,16 +7,16 @@ namespace {
 struct KnownSwitch {
     const char* name;
     StartSwitch what;
+    bool takesEntry;  // may be followed by :N, the monitor
 };
 
 const KnownSwitch kKnownSwitches[] = {
-    {"/change", kChangeSwitch},
-    {"/previous", kPreviousSwitch},
-    {"/never", kNeverSwitch},
-    {"/settings", kSettingsSwitch},
+    {"/change", kChangeSwitch, false},     {"/previous", kPreviousSwitch, false},
+    {"/never", kNeverSwitch, true},        {"/settings", kSettingsSwitch, false},
+    {"/open", kOpenSwitch, true},          {"/show", kShowSwitch, true},
+    {"/favorite", kFavoriteSwitch, true},  {"/recycle", kRecycleSwitch, true},
 };
 
-const char kNeverPrefix[] = "/never:";
 const char kDialogPrefix[] = "/dialog:";
 const char kQuietSwitch[] = "/quiet";
 constexpr int kMaxEntry = 999;
@@ -52,11 +52,15 @@ int PrefixLength(const Word& word, const char* name)
     return i;
 }
 
-// N of "/never:N": 1 to kMaxEntry in decimal digits alone; 0 otherwise.
-int EntryNumber(const Word& word)
+// N of "<name>:N": 1 to kMaxEntry in decimal digits alone; 0 otherwise.
+int EntryNumber(const Word& word, const char* name)
 {
-    const int start = PrefixLength(word, kNeverPrefix);
-    if (start < 0 || start == word.length || word.length - start > 3) {
+    int start = PrefixLength(word, name);
+    if (start < 0 || start >= word.length || word.text[start] != ':') {
+        return 0;
+    }
+    ++start;
+    if (start == word.length || word.length - start > 3) {
         return 0;
     }
     int number = 0;
@@ -98,12 +102,13 @@ StartSwitch Recognise(const Word& word, int* entry, unsigned long* handle)
         if (PrefixLength(word, known.name) == word.length) {
             return known.what;
         }
+        const int number = known.takesEntry ? EntryNumber(word, known.name) : 0;
+        if (number > 0) {
+            *entry = number;
+            return known.what;
+        }
     }
-    if (HandleNumber(word, handle)) {
-        return kDialogSwitch;
-    }
-    *entry = EntryNumber(word);
-    return *entry > 0 ? kNeverSwitch : kUnknownSwitch;
+    return HandleNumber(word, handle) ? kDialogSwitch : kUnknownSwitch;
 }
 
 // Reads the next word from `*cursor`, its quotes dropped; false at the end.

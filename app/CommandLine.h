@@ -7,14 +7,19 @@ enum StartSwitch {
     kPreviousSwitch,  // /previous: back to what the monitors showed before
     kNeverSwitch,     // /never, /never:N: set aside what a monitor shows
     kSettingsSwitch,  // /settings: the settings dialog
+    kOpenSwitch,      // /open, /open:N: a monitor's picture in the user's viewer
+    kShowSwitch,      // /show, /show:N: Explorer on its folder, the picture selected
+    kFavoriteSwitch,  // /favorite, /favorite:N: a copy into the favourites folder
+    kRecycleSwitch,   // /recycle, /recycle:N: the picture to the recycle bin, asked first
     kDialogSwitch,    // /dialog:H: a command of the settings dialog (see DialogCommand.h)
     kUnknownSwitch,   // only switches the program does not know
 };
 
 struct StartRequest {
     StartSwitch what;
-    // For kNeverSwitch: the line of the monitor memory, 1 for /never, N
-    // (1 to 999) for /never:N.
+    // For the switches about one monitor's picture (/never and the four
+    // after /settings): the line of the monitor memory, 1 without :N, N
+    // (1 to 999) with it.
     int entry;
     // For kDialogSwitch: H, the value of the handle of the dialog's record.
     unsigned long handle;

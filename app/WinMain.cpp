@@ -7,7 +7,9 @@
 #include "app/ChangeRun.h"
 #include "app/CommandLine.h"
 #include "app/DialogCommand.h"
+#include "app/PictureActions.h"
 #include "app/PreviousRun.h"
+#include "app/RecycleRun.h"
 #include "app/SetAsideRun.h"
 #include "companion/Companion.h"
 #include "companion/CompanionLink.h"
@@ -28,7 +30,12 @@ const char kSwitchesKnown[] =
     "/change\t壁紙を変更する\r\n"
     "/previous\t前の壁紙に戻す\r\n"
     "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
-    "/settings\t設定画面を開く\r\n\r\n"
+    "/settings\t設定画面を開く\r\n"
+    "/open\t表示中の画像を開く(:N でN番目の画面)\r\n"
+    "/show\t表示中の画像をフォルダで表示する\r\n"
+    "/favorite\t表示中の画像をお気に入りにコピーする\r\n"
+    "/recycle\t表示中の画像をごみ箱に移動する\r\n"
+    "/quiet\tメッセージを表示しない\r\n\r\n"
     "次のスイッチは分かりません: ";
 
 const char kSettingsUnreadable[] =
@@ -111,10 +118,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
     if (option.interval > 0 && request.what == kNoSwitch) {
         return RunCompanion(moduleDir, dataDir);
     }
+    if (request.what == kOpenSwitch) {
+        OpenShownPicture(dataDir, request.entry);
+        return 0;
+    } else if (request.what == kShowSwitch) {
+        ShowShownPicture(dataDir, request.entry);
+        return 0;
+    } else if (request.what == kFavoriteSwitch) {
+        CopyShownPictureToFavorites(&option, iniPath, dataDir, request.entry);
+        return 0;
+    }
     if (request.what == kPreviousSwitch) {
         ShowPreviousWallpaper(&option, dataDir);
     } else if (request.what == kNeverSwitch) {
         SetShownPictureAside(&option, dataDir, request.entry);
+    } else if (request.what == kRecycleSwitch) {
+        RecycleShownPicture(&option, dataDir, request.entry);
     } else {
         ChangeWallpaper(&option, dataDir);
     }

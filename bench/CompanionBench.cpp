@@ -6,12 +6,20 @@
 // 1. starts a copy of BUILD_DIR\Velmora.exe in WORK_DIR\companion with an
 //    interval, waits for its first change, and starts bare-tray.exe (a
 //    hidden window, a message loop and a tray icon) beside it;
-// 2. writes WORK_DIR\ready.txt and waits for WORK_DIR\idle-done.txt, while
-//    both sit idle and are measured from outside;
-// 3. puts child-start.exe in the program's place and times, eleven times,
+// 2. opens a window of its own that covers the monitor, as a game does,
+//    and asks the companion for a change of its own (an unlock), which the
+//    window holds;
+// 3. writes WORK_DIR\ready.txt and waits for WORK_DIR\idle-done.txt, while
+//    both sit idle (the companion with its held change) and are measured
+//    from outside; then closes the window;
+// 4. puts child-start.exe in the program's place and times, eleven times,
 //    from a "next" posted to the companion to the start of the run it
-//    starts, against a process start alone; prints the medians.
+//    starts, against a process start alone; prints the medians;
+// 5. times, eleven times, from the end of a full-screen window that held
+//    an unlock's change to the start of that change's run.
 #include <windows.h>
+
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +33,7 @@ namespace {
 
 constexpr int kRounds = 11;
 constexpr double kGoalMs = 100;
+constexpr double kHeldGoalMs = 5000;
 
 bool Exists(const std::string& path)
 {
@@ -178,6 +187,87 @@ bool StartDirectly(void* exe)
     return true;
 }
 
+// A window without a title bar over the whole primary monitor, on a thread
+// of its own that answers its messages, as a game's or a player's would.
+struct CoveringWindow {
+    HANDLE thread = nullptr;
+    HANDLE shown = nullptr;
+    HWND window = nullptr;
+};
+
+LRESULT CALLBACK CoveringProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI CoveringThread(void* param)
+{
+    CoveringWindow* covering = static_cast<CoveringWindow*>(param);
+    covering->window = CreateWindowExW(0, L"Velmora.BenchCovering", L"covering", WS_POPUP | WS_VISIBLE, 0, 0,
+                                       GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    SetEvent(covering->shown);
+    MSG message;
+    while (covering->window != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+bool OpenCovering(CoveringWindow* covering)
+{
+    covering->shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    covering->thread = CreateThread(nullptr, 0, CoveringThread, covering, 0, nullptr);
+    const bool shown = covering->thread != nullptr && WaitForSingleObject(covering->shown, 10000) == WAIT_OBJECT_0 &&
+                       covering->window != nullptr;
+    CloseHandle(covering->shown);
+    return shown;
+}
+
+// Returns once the window is gone.
+void CloseCovering(CoveringWindow* covering)
+{
+    if (covering->thread == nullptr) {
+        return;
+    }
+    PostMessageW(covering->window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(covering->thread, 10000);
+    CloseHandle(covering->thread);
+    covering->thread = nullptr;
+}
+
+// Times `rounds` changes held by a full-screen window, each from the
+// window's end to the start child-start.exe writes down.
+bool TimeHeldChanges(const std::string& log, int rounds, HWND companion, std::vector<double>* ms)
+{
+    for (int i = 0; i < rounds; ++i) {
+        const size_t before = Starts(log).size();
+        CoveringWindow covering;
+        if (!OpenCovering(&covering)) {
+            return false;
+        }
+        PostMessageW(companion, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+        // The companion has handled the unlock, and held it, once it answers.
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(companion, kCompanionClock, 0, 0, SMTO_NORMAL, 10000, &answer);
+        const bool held = Starts(log).size() == before;
+        CloseCovering(&covering);
+        const DWORD gone = GetTickCount();
+        if (!held || !WaitFor([&] { return Starts(log).size() > before; }, 20000)) {
+            return false;
+        }
+        const auto start = Starts(log)[before];
+        ms->push_back(static_cast<double>(start.first - gone));
+        WaitForEnd(start.second);
+        Sleep(200);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -227,12 +317,27 @@ int main(int argc, char** argv)
     }
     // The first change has set its picture; its process may still be ending.
     Sleep(2000);
+    WNDCLASSW coveringClass = {};
+    coveringClass.lpfnWndProc = CoveringProc;
+    coveringClass.hInstance = GetModuleHandleW(nullptr);
+    coveringClass.lpszClassName = L"Velmora.BenchCovering";
+    RegisterClassW(&coveringClass);
+    CoveringWindow game;
+    if (!OpenCovering(&game)) {
+        std::fprintf(stderr, "no full-screen window\n");
+        return 1;
+    }
+    PostMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
     WriteText(work + "\\ready.txt", std::to_string(companionId) + " " + std::to_string(bareId) + "\r\n");
-    std::printf("idle: companion and bare-tray started; measured from outside\n");
+    std::printf("idle: companion and bare-tray started, a full-screen window holds an unlock's change; measured "
+                "from outside\n");
     std::fflush(stdout);
     if (!WaitFor([&] { return Exists(work + "\\idle-done.txt"); }, 600000, 250)) {
         std::fprintf(stderr, "the idle measurement did not end\n");
     }
+    // The held change comes now: a run of the program itself.
+    CloseCovering(&game);
+    Sleep(5000);
 
     // The next runs start child-start.exe in the program's place.
     const std::string standIn = build + "\\bench\\child-start.exe";
@@ -243,6 +348,8 @@ int main(int argc, char** argv)
     timed = timed && TimeStarts(log, kRounds, &viaCompanion, AskCompanion, window);
     std::string directExe = exe;
     timed = timed && TimeStarts(log, kRounds, &direct, StartDirectly, &directExe);
+    std::vector<double> afterFullScreen;
+    timed = timed && TimeHeldChanges(log, kRounds, window, &afterFullScreen);
 
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     PostMessageW(bareWindow, WM_CLOSE, 0, 0);
@@ -264,5 +371,11 @@ int main(int argc, char** argv)
     std::printf("a process start alone (CreateProcess to the child's first tick): median %.0f ms\n", Median(direct));
     // Both medians carry the machine's noise: the difference can come out below 0.
     std::printf("the difference, the companion's share: %.0f ms\n", median - Median(direct));
+    const double held = Median(afterFullScreen);
+    std::printf("a full-screen window's end to the held change's run: median %.0f ms (min %.0f, max %.0f, %d rounds; "
+                "goal under %.0f ms: %s)\n",
+                held, *std::min_element(afterFullScreen.begin(), afterFullScreen.end()),
+                *std::max_element(afterFullScreen.begin(), afterFullScreen.end()), kRounds, kHeldGoalMs,
+                held < kHeldGoalMs ? "met" : "missed");
     return 0;
 }

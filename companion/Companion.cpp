@@ -1,7 +1,6 @@
 #include "companion/Companion.h"
 
 #include <windows.h>
-#include <shellapi.h>
 #include <wtsapi32.h>
 
 #include <string>
@@ -43,14 +42,14 @@ const DWORD kChangeLimitMs = 5 * 60 * 1000;
 // How long a second start looks for the window of a companion just starting.
 const DWORD kFindCompanionMs = 5000;
 
-enum { kChangeSlot, kSettingsSlot, kSlotCount };
+enum { kChangeSlot, kSettingsSlot, kActionSlot, kSlotCount };
 
 char g_moduleDir[kPathBufferSize];
 char g_dataDir[kPathBufferSize];
 wchar_t g_exe[MAX_PATH + 1];
 HWND g_window;
 UINT g_taskbarCreated;
-ChildSlot g_slots[kSlotCount] = {{{}, kChangeLimitMs, false}, {{}, INFINITE, false}};
+ChildSlot g_slots[kSlotCount] = {{{}, kChangeLimitMs, false}, {{}, INFINITE, false}, {{}, INFINITE, false}};
 OptionData g_settings;
 int g_heldKey;                // the key registered now, 0 for none
 bool g_sessionNotices;        // unlock notices registered
@@ -280,13 +279,16 @@ void Never(int index)
     Change(arguments);
 }
 
-void OpenFolderOf(int index)
+// 開く, フォルダで表示 and お気に入りにコピー for a monitor the tip names: a
+// run beside the changes, one at a time.
+void Act(const wchar_t* action, int index)
 {
-    if (index < 0 || index >= static_cast<int>(g_shown.size())) {
+    ChildSlot* slot = &g_slots[kActionSlot];
+    if (slot->running || index < 0 || index >= static_cast<int>(g_shown.size())) {
         return;
     }
-    const std::wstring arguments = L"/select,\"" + g_shown[index] + L"\"";
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", arguments.c_str(), nullptr, SW_SHOWNORMAL);
+    wsprintfW(slot->arguments, L"%s:%d", action, index + 1);
+    slot->running = true;
 }
 
 void OpenSettings()
@@ -390,8 +392,16 @@ void Command(int id)
         Resume();
     } else if (id >= kMenuNeverFirst && id < kMenuNeverFirst + kMenuMonitors) {
         Never(id - kMenuNeverFirst);
+    } else if (id >= kMenuShowFirst && id < kMenuShowFirst + kMenuMonitors) {
+        Act(L"/show", id - kMenuShowFirst);
     } else if (id >= kMenuOpenFirst && id < kMenuOpenFirst + kMenuMonitors) {
-        OpenFolderOf(id - kMenuOpenFirst);
+        Act(L"/open", id - kMenuOpenFirst);
+    } else if (id >= kMenuFavoriteFirst && id < kMenuFavoriteFirst + kMenuMonitors) {
+        Act(L"/favorite", id - kMenuFavoriteFirst);
+    } else if (id >= kMenuRecycleFirst && id < kMenuRecycleFirst + kMenuMonitors) {
+        wchar_t arguments[32];
+        wsprintfW(arguments, L"/recycle:%d", id - kMenuRecycleFirst + 1);
+        Change(arguments);
     }
 }
 

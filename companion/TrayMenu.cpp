@@ -68,7 +68,11 @@ void ShowTrayMenu(HWND window, const std::vector<std::wstring>& paths, bool chan
     AppendMenuW(menu, MF_STRING | change, kMenuNext, L"次の壁紙");
     AppendMenuW(menu, MF_STRING | change, kMenuPrevious, L"前の壁紙に戻す");
     AddPerMonitor(menu, L"この壁紙を今後使わない", kMenuNeverFirst, paths, change);
-    AddPerMonitor(menu, L"壁紙のフォルダを開く", kMenuOpenFirst, paths, 0);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AddPerMonitor(menu, L"開く", kMenuOpenFirst, paths, 0);
+    AddPerMonitor(menu, L"フォルダで表示", kMenuShowFirst, paths, 0);
+    AddPerMonitor(menu, L"お気に入りにコピー", kMenuFavoriteFirst, paths, 0);
+    AddPerMonitor(menu, L"ごみ箱に移動", kMenuRecycleFirst, paths, change);
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AddPause(menu, paused);
     AppendMenuW(menu, MF_STRING, kMenuSettings, L"設定...");

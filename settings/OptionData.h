@@ -21,4 +21,5 @@ struct OptionData {
     int atLogon;                   // a shortcut in the Startup folder changes the wallpaper at logon
     int holdFullScreen;            // the companion's own changes wait while a window fills a monitor
     int holdOnBattery;             // the companion's own changes wait while on battery
+    char favorites[kPathBufferSize];  // お気に入りにコピー's folder; empty: asked for on first use
 };

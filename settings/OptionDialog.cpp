@@ -40,6 +40,7 @@ const char kClearCaption[] = "今後使わない壁紙";
 const char kClearFailed[] = "今後使わない壁紙の一覧(never.txt)を削除出来ませんでした";
 const char kWallpaperTitle[] = "Select to Wallpaper Directory.";
 const char kPluginTitle[] = "Select to Susie-Plugin Directory.";
+const char kFavoritesTitle[] = "お気に入りにコピーする先のフォルダを選んで下さい";
 const char kDefaultPluginFolder[] = "C:\\";
 const char kShippedPluginFolder[] = "plugins";
 
@@ -65,6 +66,7 @@ const int kKeyTrialId = 1;
 
 HWND g_wallpaperDirEdit;
 HWND g_pluginDirEdit;
+HWND g_favoritesEdit;
 
 void ShowError(HWND dialog, const char* text)
 {
@@ -109,7 +111,8 @@ int ReadFolderOrRefuse(HWND dialog, HWND edit, char* out)
 int ReadBack(HWND dialog)
 {
     if (!ReadFolderOrRefuse(dialog, g_wallpaperDirEdit, g_option.dir) ||
-        !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin)) {
+        !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin) ||
+        !ReadFolderOrRefuse(dialog, g_favoritesEdit, g_option.favorites)) {
         return 0;
     }
     g_option.size = IsChecked(dialog, IDC_MATCH_SIZE) ? (IsChecked(dialog, IDC_AT_LEAST_SIZE) ? 2 : 1) : 0;
@@ -234,6 +237,7 @@ void InitDialog(HWND dialog)
 {
     g_wallpaperDirEdit = GetDlgItem(dialog, IDC_WALLPAPER_DIR);
     g_pluginDirEdit = GetDlgItem(dialog, IDC_PLUGIN_DIR);
+    g_favoritesEdit = GetDlgItem(dialog, IDC_FAVORITES);
     char moduleDir[kPathBufferSize];
     // A directory too long for the option file's path counts as not found.
     if (!GetModuleDirectory(moduleDir) || !MakeOptionPath(moduleDir, g_iniPath)) {
@@ -262,6 +266,7 @@ void InitDialog(HWND dialog)
     }
     SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
+    SetWindowTextA(g_favoritesEdit, g_option.favorites);
     CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_AT_LEAST_SIZE, g_option.size == 2 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, IDC_AT_LEAST_SIZE), g_option.size != 0);
@@ -427,6 +432,15 @@ void BrowsePlugin(HWND dialog)
                g_option.plugin);
 }
 
+void BrowseFavorites(HWND dialog)
+{
+    if (!ReadFolderText(g_favoritesEdit, g_option.favorites)) {
+        g_option.favorites[0] = '\0';
+    }
+    ShowChoice(dialog, SelectFolder(dialog, kFavoritesTitle, g_option.favorites, g_option.favorites), g_favoritesEdit,
+               g_option.favorites);
+}
+
 // The check boxes are plain ones that do not toggle themselves. Other ids
 // that arrive here (the edit boxes' notifications) have no check state.
 void Toggle(HWND dialog, int id)
@@ -463,6 +477,9 @@ void Command(HWND dialog, int id, int code)
         break;
     case IDC_BROWSE_PLUGIN:
         BrowsePlugin(dialog);
+        break;
+    case IDC_BROWSE_FAVORITES:
+        BrowseFavorites(dialog);
         break;
     case IDC_CLEAR_SET_ASIDE:
         ClearSetAside(dialog);

@@ -352,6 +352,7 @@ void FillOption(const OptionText& text, OptionData* option)
     option->atLogon = ReadNewInt(text, "atLogon", 0);
     option->holdFullScreen = ReadNewInt(text, "holdFullScreen", 1);
     option->holdOnBattery = ReadNewInt(text, "holdOnBattery", 0);
+    ReadText(text, "favorites", option->favorites);
 }
 
 }  // namespace
@@ -385,6 +386,20 @@ int WriteOptionInt(const char* key, int value)
             return 0;
         }
         SetKey(&text.lines, key, Decimal(value));
+        return ReplaceOptionFile(text);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int WriteOptionText(const char* key, const char* value)
+{
+    try {
+        OptionText text;
+        if (key == nullptr || value == nullptr || !ReadLines(g_iniPath, &text)) {
+            return 0;
+        }
+        SetKey(&text.lines, key, ValueIn(text, value));
         return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;
@@ -428,6 +443,7 @@ int WriteOption(const OptionData* option)
         for (const auto& entry : numbers) {
             SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
+        SetKey(&text.lines, "favorites", ValueIn(text, option->favorites));
         return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;

@@ -1,7 +1,7 @@
 // option.ini: section OPTION with the keys dir, plugin, size, save,
 // bitmapOnly, noRepeat, eachMonitor, fit, orientation, span, interval,
-// onUnlock, onResume, hotkey, atLogon, holdFullScreen and holdOnBattery,
-// read and written whole.
+// onUnlock, onResume, hotkey, atLogon, holdFullScreen, holdOnBattery and
+// favorites, read and written whole.
 #pragma once
 
 #include "settings/OptionData.h"
@@ -14,7 +14,7 @@ extern char g_iniPath[kPathBufferSize];
 // section or key gives that field's default (empty texts, size 0, save 1,
 // bitmapOnly 0, noRepeat 1, eachMonitor 1, fit 0, orientation 0, span 0,
 // interval 0, onUnlock 1, onResume 1, hotkey 0, atLogon 0, holdFullScreen 1,
-// holdOnBattery 0). Keys are found as the platform's profile functions find
+// holdOnBattery 0, favorites empty). Keys are found as the platform's profile functions find
 // them; the file may be in the ANSI code page, or in UTF-16 or UTF-8 after a
 // byte-order mark. Texts are cut to 260 bytes after a whole character. The
 // keys after bitmapOnly take a value that is missing or not a decimal number
@@ -40,3 +40,7 @@ int WriteOption(const OptionData* option);
 // written whole as by WriteOption. Returns non-zero on success, 0 when the
 // write failed, and the file is then as it was.
 int WriteOptionInt(const char* key, int value);
+
+// As WriteOptionInt, for a text in the ANSI code page (stored as the file's
+// other texts are).
+int WriteOptionText(const char* key, const char* value);

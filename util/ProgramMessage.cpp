@@ -109,6 +109,20 @@ int ShowProgramMessageWithPath(HWND owner, const char* text, const char* path, c
     return MessageBoxA(owner, joined, caption, flags);
 }
 
+int ShowProgramMessageWithWidePath(HWND owner, const char* text, const wchar_t* path, const char* caption, UINT flags)
+{
+    wchar_t wideText[kWideTextChars];
+    wchar_t wideCaption[kWideTextChars];
+    const int length = Widen(text, kProgramCodePage, wideText, kWideTextChars);
+    const int pathLength = lstrlenW(path);
+    if (length < 0 || pathLength >= kWideTextChars - length ||
+        Widen(caption, kProgramCodePage, wideCaption, kWideTextChars) < 0) {
+        return ShowProgramMessage(owner, text, caption, flags);
+    }
+    lstrcpyW(wideText + length, path);
+    return ShowWide(owner, wideText, wideCaption, flags);
+}
+
 int ShowProgramMessage(HWND owner, const char* text, const char* caption, UINT flags)
 {
     return ShowProgramMessageWithPath(owner, text, "", caption, flags);

@@ -18,6 +18,10 @@ int ShowProgramMessage(HWND owner, const char* text, const char* caption, UINT f
 // ANSI code page, not the program's, and is converted from that.
 int ShowProgramMessageWithPath(HWND owner, const char* text, const char* path, const char* caption, UINT flags);
 
+// As ShowProgramMessageWithPath, for a path in UTF-16 (a name the ANSI code
+// page cannot spell).
+int ShowProgramMessageWithWidePath(HWND owner, const char* text, const wchar_t* path, const char* caption, UINT flags);
+
 // From now on this process shows no message box at all: a run nobody asked
 // for. Its first message is kept (see FirstProgramMessage).
 void QuietProgramMessages();

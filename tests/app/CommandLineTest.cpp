@@ -50,6 +50,15 @@ const Case kCases[] = {
     {"/never:-1", kUnknownSwitch, "/never:-1", 1},
     {"/never:2x /previous", kPreviousSwitch, "", 1},
     {"/never2", kUnknownSwitch, "/never2", 1},
+    // The actions on one monitor's picture take :N as /never does.
+    {"/open", kOpenSwitch, "", 1},
+    {"/SHOW:2", kShowSwitch, "", 2},
+    {"/favorite:999", kFavoriteSwitch, "", 999},
+    {"/recycle:3", kRecycleSwitch, "", 3},
+    {"/recycle:0", kUnknownSwitch, "/recycle:0", 1},
+    {"/open:", kUnknownSwitch, "/open:", 1},
+    {"/change:2", kUnknownSwitch, "/change:2", 1},
+    {"/favorites", kUnknownSwitch, "/favorites", 1},
     // /quiet goes with any switch, before or after it; alone it is a change.
     {"/quiet", kChangeSwitch, "", 1, true},
     {"/change /QUIET", kChangeSwitch, "", 1, true},

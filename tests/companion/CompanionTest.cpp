@@ -507,27 +507,33 @@ BOOL CALLBACK FindFolderWindow(HWND window, LPARAM param)
 
 }  // namespace
 
-// 壁紙のフォルダを開く opens Explorer on the folder of the picture a monitor
+// フォルダで表示 opens Explorer on the folder of the picture a monitor
 // shows, named as it is: here one that the ANSI code page cannot spell,
-// which monitors.txt records by its short name.
-TEST(Companion, OpenTheFolderOfThePictureShown)
+// which monitors.txt records by its short name. It is a run of the program,
+// /show:N, as every action of the menu.
+TEST(Companion, ShowThePictureInItsFolder)
 {
-    Companion companion("interval=60\r\n");
-    ASSERT_NE(companion.Window(), nullptr);
-    const std::wstring folder = Widen(companion.Program().dir.path) + L"\\한국 사진";
+    InstalledProgram program("companionshow");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=\r\ninterval=60\r\n");
+    const std::wstring folder = Widen(program.dir.path) + L"\\한국 사진";
     MakeDirW(folder);
     WriteBytesW(folder + L"\\바다.bmp", "BM");
     const std::string picture = ShortPathOf(folder + L"\\바다.bmp");
     ASSERT_FALSE(picture.empty());
-    WriteBytes(companion.Program().dir / "monitors.txt",
-               "Velmora monitors 1\r\n0 0 1024 768\t" + picture + "\r\n");
-    // The companion reads what the monitors show after each run.
-    const size_t from = companion.Children().size();
-    companion.Post(WM_COMMAND, kMenuNext);
-    ASSERT_TRUE(companion.WaitForChildren(from + 1));
-    companion.Settled(from);
+    RunningProgram run(program.exe);
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; }));
+    WriteBytes(program.dir / "monitors.txt", "Velmora monitors 1\r\n0 0 1024 768\t" + picture + "\r\n");
+    // The companion follows the file it did not write.
+    const auto tip = [&] {
+        wchar_t text[128] = {};
+        GetWindowTextW(window, text, 128);
+        return std::wstring(text);
+    };
+    const std::wstring name = L"바다.bmp";
+    ASSERT_TRUE(WaitUntil([&] { return tip().find(name) != std::wstring::npos; })) << Utf8(tip());
 
-    companion.Post(WM_COMMAND, kMenuOpenFirst);
+    PostMessageW(window, WM_COMMAND, kMenuShowFirst, 0);
     FolderWindowScan scan;
     scan.title = L"한국 사진";
     EXPECT_TRUE(WaitUntil([&] {
@@ -544,10 +550,14 @@ TEST(Companion, OpenTheFolderOfThePictureShown)
             CloseHandle(process);
         }
     }
-    // A monitor the file does not name opens nothing and starts no run.
-    const size_t before = companion.Children().size();
-    companion.Post(WM_COMMAND, kMenuOpenFirst + 1);
-    EXPECT_EQ(companion.Settled(before), std::vector<std::string>{});
+    // A monitor the file does not name starts no run.
+    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, WM_COMMAND, kMenuShowFirst + 1, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+    EXPECT_FALSE(ChildRuns(run.Id()));
+    PostMessageW(window, WM_COMMAND, kMenuExit, 0);
+    DWORD code = 1;
+    EXPECT_TRUE(run.WaitForExit(&code));
 }
 
 namespace {

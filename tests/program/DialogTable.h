@@ -48,10 +48,13 @@ inline constexpr ExpectedControl kControls[] = {
     {IDC_PLUGIN_DIR, "Edit", kShown | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 14, 317, 204, 14, ""},
     {IDC_BROWSE_PLUGIN, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 222, 316, 36, 16, "参照"},
     {IDC_BITMAP_ONLY, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 14, 337, 217, 10, "ビットマップ形式のみ処理の対象とする(bmpのみしか使わない人向け)"},
-    {IDC_CHANGE_NOW, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 7, 360, 54, 16, "今すぐ変更する"},
-    {IDC_FORMATS, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 65, 360, 70, 16, "現在対応している形式"},
-    {IDOK, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 181, 360, 38, 16, "保存する"},
-    {IDCANCEL, "Button", kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 223, 360, 38, 16, "閉じる"},
+    {-1, "Static", kShown | SS_LEFT | WS_GROUP, 10, 361, 70, 8, "お気に入りのフォルダ"},
+    {IDC_FAVORITES, "Edit", kShown | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 82, 358, 136, 14, ""},
+    {IDC_BROWSE_FAVORITES, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 222, 357, 38, 16, "参照"},
+    {IDC_CHANGE_NOW, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 7, 380, 54, 16, "今すぐ変更する"},
+    {IDC_FORMATS, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 65, 380, 70, 16, "現在対応している形式"},
+    {IDOK, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 181, 380, 38, 16, "保存する"},
+    {IDCANCEL, "Button", kShown | BS_DEFPUSHBUTTON | WS_TABSTOP, 223, 380, 38, 16, "閉じる"},
 };
 
 constexpr char kDialogCaption[] = "Velmora - Ver1.01";

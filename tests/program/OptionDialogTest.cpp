@@ -21,7 +21,7 @@ namespace {
 const char kExampleFile[] =
     "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\nbitmapOnly=0\r\n"
     "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n";
+    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\nfavorites=\r\n";
 
 }  // namespace
 
@@ -494,7 +494,7 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
     InstalledProgram program("timing");
     WriteBytes(program.IniPath(),
                "[OPTION]\r\ndir=C:\\a\r\nnoRepeat=0\r\neachMonitor=0\r\ninterval=15\r\nonUnlock=0\r\nhotkey=631\r\n"
-               "holdFullScreen=0\r\n");
+               "holdFullScreen=0\r\nfavorites=C:\\fav\r\n");
     {
         SettingsWindow settings(program);
         ASSERT_NE(settings.dialog, nullptr);
@@ -504,6 +504,8 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
         EXPECT_TRUE(settings.Checked(IDC_ON_RESUME)) << "onResume is 1 when the file does not say";
         EXPECT_FALSE(settings.Checked(IDC_HOLD_FULL_SCREEN));
         EXPECT_FALSE(settings.Checked(IDC_HOLD_ON_BATTERY)) << "holdOnBattery is 0 when the file does not say";
+        EXPECT_EQ(TextOf(settings.Item(IDC_FAVORITES)), "C:\\fav");
+        SetTextOf(settings.Item(IDC_FAVORITES), "D:\\keep\\best");
         HWND interval = settings.Item(IDC_INTERVAL);
         const char* const choices[] = {"しない", "5分", "15分", "30分", "1時間", "3時間", "6時間", "1日"};
         ASSERT_EQ(SendMessageA(interval, CB_GETCOUNT, 0, 0), 8);
@@ -525,7 +527,7 @@ TEST(OptionDialog, ChoiceAndTimingSettingsShowAndSave)
     }
     std::string saved = ReadBytes(program.IniPath());
     for (const char* line : {"noRepeat=1", "eachMonitor=1", "interval=0", "onUnlock=1", "onResume=0", "hotkey=1400",
-                             "holdFullScreen=1", "holdOnBattery=1"}) {
+                             "holdFullScreen=1", "holdOnBattery=1", "favorites=D:\\keep\\best"}) {
         EXPECT_NE(saved.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << " in " << saved;
     }
 

@@ -140,7 +140,7 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     in.Short();
     in.Short();
     EXPECT_EQ(in.Short(), 270);
-    EXPECT_EQ(in.Short(), 382);
+    EXPECT_EQ(in.Short(), 402);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));

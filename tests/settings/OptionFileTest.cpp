@@ -163,7 +163,7 @@ TEST(WriteOption, CreatesTheFileInKeyOrder)
     EXPECT_EQ(text,
               "[OPTION]\r\ndir=D:\\Pictures\\Wall\r\nplugin=D:\\Tools\\spi\r\nsize=1\r\nsave=1\r\n"
               "bitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n");
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\nfavorites=\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, option.dir);
@@ -181,7 +181,7 @@ TEST(WriteOption, RoundTripsEmptyTextsAndSaveOff)
     EXPECT_EQ(WriteOption(&option), 1);
     EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\ndir=\r\nplugin=\r\nsize=0\r\nsave=0\r\nbitmapOnly=1\r\n"
                                     "noRepeat=0\r\neachMonitor=0\r\nfit=2\r\n"
-                                    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n");
+                                    "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\nfavorites=\r\n");
 
     const OptionData back = Read(g_iniPath);
     EXPECT_STREQ(back.dir, "");
@@ -210,7 +210,7 @@ TEST(WriteOption, KeepsOtherSectionsAndKeys)
               "[Before]\r\nkeep=1\r\n"
               "[OPTION]\r\nsize=1\r\nmine=yes\r\ndir=C:\\new\r\nplugin=C:\\spi\r\nsave=0\r\nbitmapOnly=0\r\n"
               "noRepeat=1\r\neachMonitor=1\r\nfit=0\r\n"
-              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\n"
+              "orientation=0\r\nspan=0\r\ninterval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=0\r\natLogon=0\r\nholdFullScreen=1\r\nholdOnBattery=0\r\nfavorites=\r\n"
               "[After]\r\nkeep=2\r\n");
     char other[16] = {};
     GetPrivateProfileStringA("OPTION", "mine", "", other, sizeof other, g_iniPath);
@@ -266,7 +266,7 @@ TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
             L"[OPTION]\r\ndir=C:\\\u58C1\u7D19\r\nsize=1\r\nfit=0\r\n; caf\u00E9 \U0001F600\r\nplugin=\r\n"
             L"save=0\r\nbitmapOnly=0\r\nnoRepeat=1\r\neachMonitor=1\r\norientation=0\r\nspan=0\r\n"
             L"interval=0\r\nonUnlock=1\r\nonResume=1\r\nhotkey=631\r\natLogon=0\r\nholdFullScreen=1\r\n"
-            L"holdOnBattery=0\r\n"
+            L"holdOnBattery=0\r\nfavorites=\r\n"
             L"[Other]\r\nname=Jos\u00E9\r\n";
         EXPECT_EQ(Hex(ReadBytes(g_iniPath)), Hex(UnicodeBytes(after, kind)));
         const OptionData read = Read(g_iniPath);
@@ -348,6 +348,7 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
             wsprintfA(number, "%d", key.second);
             WritePrivateProfileStringA("OPTION", key.first, number, g_iniPath);
         }
+        WritePrivateProfileStringA("OPTION", "favorites", option.favorites, g_iniPath);
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, g_iniPath);
         UseIniPath(byUs);
         EXPECT_EQ(WriteOption(&option), 1);
@@ -358,7 +359,7 @@ TEST(WriteOption, SetsEveryKeyAsTheProfileFunctionsDo)
     EXPECT_EQ(WriteOption(&option), 1);
     const std::string text = ReadBytes(g_iniPath);
     const std::string head = "[Other]\r\nx=1\r\n\r\n[OPTION]\r\ndir=C:";
-    const std::string tail = "holdOnBattery=0\r\n\r\n[Last]\r\n";
+    const std::string tail = "favorites=\r\n\r\n[Last]\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
