@@ -25,17 +25,20 @@
 
 namespace {
 
+// One switch a line, each short enough not to wrap at 150% scale, so that no
+// item runs into the next.
 const char kSwitchesKnown[] =
     "使えるスイッチは次の通りです\r\n\r\n"
-    "/change\t壁紙を変更する\r\n"
-    "/previous\t前の壁紙に戻す\r\n"
-    "/never\t表示中の壁紙を今後使わない(/never:2 なら2番目の画面の壁紙)\r\n"
-    "/settings\t設定画面を開く\r\n"
-    "/open\t表示中の画像を開く(:N でN番目の画面)\r\n"
-    "/show\t表示中の画像をフォルダで表示する\r\n"
-    "/favorite\t表示中の画像をお気に入りにコピーする\r\n"
-    "/recycle\t表示中の画像をごみ箱に移動する\r\n"
-    "/quiet\tメッセージを表示しない\r\n\r\n"
+    "/change　壁紙を変更する\r\n"
+    "/previous　前の壁紙に戻す\r\n"
+    "/never　表示中の壁紙を今後使わない\r\n"
+    "/open　表示中の画像を開く\r\n"
+    "/show　表示中の画像をフォルダで表示する\r\n"
+    "/favorite　表示中の画像をお気に入りにコピーする\r\n"
+    "/recycle　表示中の画像をごみ箱に移動する\r\n"
+    "/never:2、/open:2 など　2番目の画面の画像に対して行う\r\n"
+    "/settings　設定画面を開く\r\n"
+    "/quiet　メッセージを表示しない\r\n\r\n"
     "次のスイッチは分かりません: ";
 
 const char kSettingsUnreadable[] =

@@ -5,10 +5,16 @@
 #include <algorithm>
 
 #include "companion/ShownPictures.h"
+#include "resources/ProgramIcon.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
 const UINT kIconId = 1;
+
+// Which variant the notification area shows: a tip changes far more often
+// than the pause, and loading the icon is not free.
+bool g_shownPaused;
 
 // The record as Windows XP's shell knows it: later fields would make XP
 // refuse it.
@@ -21,10 +27,22 @@ NOTIFYICONDATAW IconData(HWND window)
     return data;
 }
 
-// The system's icons are shared: they are never destroyed.
+// The program's icon, or its paused variant, at the small-icon size; the
+// caller destroys it once the notification area has taken its copy.
 HICON IconFor(bool paused)
 {
-    return LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(paused ? IDI_INFORMATION : IDI_APPLICATION));
+    return LoadProgramIcon(paused ? IDI_VELMORA_PAUSED : IDI_VELMORA, true);
+}
+
+// Hands `data`, with the icon for `paused`, to the notification area.
+bool NotifyWithIcon(DWORD message, NOTIFYICONDATAW* data, bool paused)
+{
+    data->hIcon = IconFor(paused);
+    const bool done = Shell_NotifyIconW(message, data) != FALSE;
+    if (data->hIcon != nullptr) {
+        DestroyIcon(data->hIcon);
+    }
+    return done;
 }
 
 void CopyTip(const wchar_t* tip, NOTIFYICONDATAW* data)
@@ -58,18 +76,28 @@ int AddTrayIcon(HWND window, UINT callbackMessage, const wchar_t* tip, bool paus
     NOTIFYICONDATAW data = IconData(window);
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = callbackMessage;
-    data.hIcon = IconFor(paused);
     CopyTip(tip, &data);
-    return Shell_NotifyIconW(NIM_ADD, &data) ? 1 : 0;
+    if (!NotifyWithIcon(NIM_ADD, &data, paused)) {
+        return 0;
+    }
+    g_shownPaused = paused;
+    return 1;
 }
 
 int SetTrayTip(HWND window, const wchar_t* tip, bool paused)
 {
     NOTIFYICONDATAW data = IconData(window);
-    data.uFlags = NIF_TIP | NIF_ICON;
-    data.hIcon = IconFor(paused);
     CopyTip(tip, &data);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) ? 1 : 0;
+    if (paused == g_shownPaused) {
+        data.uFlags = NIF_TIP;
+        return Shell_NotifyIconW(NIM_MODIFY, &data) ? 1 : 0;
+    }
+    data.uFlags = NIF_TIP | NIF_ICON;
+    if (!NotifyWithIcon(NIM_MODIFY, &data, paused)) {
+        return 0;
+    }
+    g_shownPaused = paused;
+    return 1;
 }
 
 void RemoveTrayIcon(HWND window)

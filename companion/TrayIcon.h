@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// Adds the icon of `window`, whose mouse messages then come to it as
-// `callbackMessage` (the mouse message in lParam); `paused` picks the icon
-// of a pause. Called again after Explorer restarted, when its notification
+// Adds the program's icon, at the small-icon size, for `window`, whose mouse
+// messages then come to it as `callbackMessage` (the mouse message in
+// lParam); `paused` picks its paused variant. Called again after Explorer restarted, when its notification
 // area is new and empty. Returns 1 when the icon is shown.
 int AddTrayIcon(HWND window, UINT callbackMessage, const wchar_t* tip, bool paused);
 

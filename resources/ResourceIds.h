@@ -1,6 +1,11 @@
-// Ids of the settings dialog's controls, shared by the dialog template and
-// the code. The template itself is named by the string "IDD_OPTION_DIALOG".
+// Ids of the program's icons and of the settings dialog's controls, shared
+// by the resource script and the code. The dialog template itself is named
+// by the string "IDD_OPTION_DIALOG".
 #pragma once
+
+// The lowest id is the one Explorer shows for the executable.
+#define IDI_VELMORA 1
+#define IDI_VELMORA_PAUSED 2
 
 #define IDC_CHANGE_NOW 3
 #define IDC_FORMATS 4

@@ -8,6 +8,7 @@
 #include "companion/StartupShortcut.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/PictureFit.h"
+#include "resources/ProgramIcon.h"
 #include "resources/ResourceIds.h"
 #include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
@@ -500,16 +501,28 @@ void Command(HWND dialog, int id, int code)
 
 }  // namespace
 
-INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+// The caption's icons, loaded by ShowOptionDialog for the dialog's lifetime.
+struct CaptionIcons {
+    HICON small;
+    HICON large;
+};
+
+INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CLOSE:
         EndPluginCommands();
         EndDialog(dialog, 1);
         return TRUE;
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+        const CaptionIcons* icons = reinterpret_cast<const CaptionIcons*>(lParam);
+        if (icons != nullptr) {
+            SendMessageA(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons->small));
+            SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons->large));
+        }
         InitDialog(dialog);
         return TRUE;
+    }
     case WM_COMMAND:
         Command(dialog, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
@@ -538,7 +551,15 @@ INT_PTR ShowOptionDialog()
         INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS};
         init(&classes);
     }
-    const INT_PTR result = DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc, 0);
+    CaptionIcons icons = {LoadProgramIcon(IDI_VELMORA, true), LoadProgramIcon(IDI_VELMORA, false)};
+    const INT_PTR result = DialogBoxParamA(nullptr, "IDD_OPTION_DIALOG", nullptr, OptionDlgProc,
+                                           reinterpret_cast<LPARAM>(&icons));
+    if (icons.small != nullptr) {
+        DestroyIcon(icons.small);
+    }
+    if (icons.large != nullptr) {
+        DestroyIcon(icons.large);
+    }
     if (controls != nullptr) {
         FreeLibrary(controls);
     }

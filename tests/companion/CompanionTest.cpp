@@ -832,6 +832,8 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     const std::string missing = FirstLine(kNotDirectory);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == missing; })) << TextOf(window);
     EXPECT_FALSE(ErrorBoxShown(run.Id()));
+    // The run tells its failure before it ends; a request while it goes is dropped.
+    ASSERT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "the first run did not end";
     PostMessageW(window, WM_COMMAND, kMenuNext, 0);
     BoxScan scan{run.Id()};
     ASSERT_TRUE(WaitUntil([&] {

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <vector>
 
+#include "resources/ResourceIds.h"
 #include "tests/program/DialogTable.h"
 #include "tests/program/ProgramDriver.h"
+#include "tests/support/ProgramIcons.h"
 
 namespace {
 
@@ -203,4 +207,53 @@ TEST(Resources, VersionAndManifest)
                              ">true</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>"}) {
         EXPECT_NE(manifest.find(part), std::string::npos) << part;
     }
+}
+
+namespace {
+
+BOOL CALLBACK FirstGroup(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
+{
+    *reinterpret_cast<LPSTR*>(param) = name;
+    return FALSE;
+}
+
+}  // namespace
+
+// The icon and its paused variant hold every size Windows asks for from
+// 100% to 250% scale, in 32 bits: bitmaps up to 64, which XP reads, and
+// PNG at 256. The first group, the one Explorer shows, is the icon.
+TEST(Resources, TheIconAndItsPausedVariantInEverySize)
+{
+    const std::vector<int> sizes = {16, 20, 24, 32, 40, 48, 64, 256};
+    for (int id : {IDI_VELMORA, IDI_VELMORA_PAUSED}) {
+        SCOPED_TRACE("icon " + std::to_string(id));
+        const std::vector<IconImage> images = ProgramIconImages(BuiltProgram(), id);
+        std::vector<int> found;
+        for (const IconImage& image : images) {
+            found.push_back(image.size);
+            EXPECT_EQ(image.bitCount, 32) << image.size;
+            const std::string head(image.bytes.begin(), image.bytes.begin() + std::min<size_t>(8, image.bytes.size()));
+            if (image.size == 256) {
+                EXPECT_EQ(head, "\x89PNG\r\n\x1a\n");
+                continue;
+            }
+            const std::vector<uint32_t> pixels = ProgramIconPixels(BuiltProgram(), id, image.size);
+            ASSERT_EQ(pixels.size(), static_cast<size_t>(image.size) * image.size) << image.size;
+            // A landscape frame: clear above and below it, opaque in its middle.
+            const int middle = image.size / 2;
+            EXPECT_EQ(pixels[0] >> 24, 0u) << image.size;
+            EXPECT_EQ(pixels[static_cast<size_t>(middle) * image.size + middle / 2] >> 24, 0xFFu) << image.size;
+        }
+        EXPECT_EQ(found, sizes);
+    }
+    for (int size : {16, 32}) {
+        EXPECT_NE(ProgramIconPixels(BuiltProgram(), IDI_VELMORA, size), ProgramIconPixels(BuiltProgram(), IDI_VELMORA_PAUSED, size)) << size;
+    }
+
+    HMODULE module = LoadLibraryExA(BuiltProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    LPSTR first = nullptr;
+    EnumResourceNamesA(module, RT_GROUP_ICON, FirstGroup, reinterpret_cast<LONG_PTR>(&first));
+    EXPECT_TRUE(IS_INTRESOURCE(first) && reinterpret_cast<ULONG_PTR>(first) == IDI_VELMORA);
+    FreeLibrary(module);
 }

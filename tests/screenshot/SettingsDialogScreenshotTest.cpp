@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/ResourceIds.h"
+#include "tests/support/ProgramIcons.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/ScreenCapture.h"
 #include "tests/tools/VirtualDesktop.h"
@@ -207,6 +209,27 @@ bool ShowsTheDialog(const ScreenPicture& picture, const RECT& frame, const std::
     return PlainDesktop(picture, frame, false);
 }
 
+// True when the caption strip of `frame` shows `icon` (`size` pixels square,
+// 0xAARRGGBB): each of its opaque pixels as it is, whatever lies under the
+// others.
+bool CaptionShowsIcon(const ScreenPicture& picture, const RECT& frame, const std::vector<uint32_t>& icon, int size)
+{
+    const int strip = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+    for (int top = frame.top; top + size <= frame.top + strip && top + size <= picture.height; ++top) {
+        for (int left = frame.left; left + size <= frame.right && left + size <= picture.width; ++left) {
+            bool same = true;
+            for (int i = 0; i < size * size && same; ++i) {
+                const uint32_t pixel = icon[i];
+                same = (pixel >> 24) != 0xFF || picture.Pixel(left + i % size, top + i / size) == (pixel & 0xFFFFFF);
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
@@ -234,11 +257,17 @@ TEST(SettingsDialogScreenshot, FirstStartShowsTheDialogOnScreen)
     ASSERT_TRUE(GetWindowRect(dialog, &frame));
     const std::vector<RECT> labels = LabelsOf(dialog);
     ASSERT_FALSE(labels.empty());
+    // The caption's icon is the program's own, at the small-icon size.
+    const int iconSize = GetSystemMetrics(SM_CXSMICON);
+    const std::vector<uint32_t> icon = ProgramIconPixels(built, IDI_VELMORA, iconSize);
+    ASSERT_EQ(icon.size(), static_cast<size_t>(iconSize) * iconSize);
     ScreenPicture shown;
-    const bool dialogShown =
-        WaitForSteadyScreen([&](const ScreenPicture& p) { return ShowsTheDialog(p, frame, labels); }, 30000, &shown);
+    const bool dialogShown = WaitForSteadyScreen(
+        [&](const ScreenPicture& p) { return ShowsTheDialog(p, frame, labels) && CaptionShowsIcon(p, frame, icon, iconSize); },
+        30000, &shown);
     ASSERT_TRUE(SavePictureAsPng((shots + "\\settings-dialog.png").c_str(), shown));
     EXPECT_TRUE(dialogShown) << "the screen never showed the whole dialog";
+    EXPECT_TRUE(CaptionShowsIcon(shown, frame, icon, iconSize)) << "the caption does not show the program's icon";
 
     PostMessageA(dialog, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
