@@ -327,15 +327,22 @@ TEST(Companion, ARunThatCrashesOrTakesLongLeavesTheCompanionGoing)
     EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
     EXPECT_TRUE(IsWindow(companion.Window()));
 
-    companion.Behave("slow");
+    // A run that goes until the test lets it end: every request meanwhile,
+    // each handled before the run ends, is dropped.
+    companion.WaitForRunsToEnd();
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, "Local\\Velmora.Test.Release");
+    ASSERT_NE(release, nullptr);
+    companion.Behave("wait");
     from = companion.Children().size();
     companion.Post(WM_COMMAND, kMenuNext);
     ASSERT_TRUE(companion.WaitForChildren(from + 1));
     companion.Behave("");
-    companion.Post(WM_COMMAND, kMenuNext);
-    companion.Post(WM_HOTKEY, 1);
-    companion.Post(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
-    companion.Post(kCompanionNext);
+    companion.Send(WM_COMMAND, kMenuNext);
+    companion.Send(WM_HOTKEY, 1);
+    companion.Send(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+    companion.Send(kCompanionNext);
+    SetEvent(release);
+    CloseHandle(release);
     EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
 }
 
