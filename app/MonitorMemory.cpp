@@ -15,15 +15,28 @@ const char kMemoryName[] = "monitors.txt";
 const char kFirstLine[] = "Velmora monitors 1";
 constexpr DWORD kMaxMemoryBytes = 64 * 1024;
 
-// A run that set the file the desktop shows and could not record it (another
+// A run that wrote the file the desktop shows into the data folder (a
+// converted picture, the stitched bitmap) and could not record it (another
 // program held the record) left a record older than that file.
-bool OlderThanTheDesktop(const char* path)
+bool OlderThanTheDesktop(const char* dataDir, const char* path)
 {
     char current[kPathBufferSize] = {};
     GetCurrentWallpaper(current);
+    char folder[kPathBufferSize];
+    CopyPath(current, folder);
+    const int cut = FindLastSeparator(lstrlenA(folder), folder);
+    if (cut <= 0) {
+        return false;
+    }
+    folder[cut - 1] = '\0';
+    char data[kPathBufferSize];
+    CopyPath(dataDir, data);
+    if (EndsWithSeparator(data)) {
+        data[lstrlenA(data) - 1] = '\0';
+    }
     WIN32_FILE_ATTRIBUTE_DATA record;
     WIN32_FILE_ATTRIBUTE_DATA shown;
-    return current[0] != '\0' && GetFileAttributesExA(path, GetFileExInfoStandard, &record) &&
+    return lstrcmpiA(folder, data) == 0 && GetFileAttributesExA(path, GetFileExInfoStandard, &record) &&
            GetFileAttributesExA(current, GetFileExInfoStandard, &shown) &&
            CompareFileTime(&shown.ftLastWriteTime, &record.ftLastWriteTime) > 0;
 }
@@ -71,7 +84,7 @@ int ReadMonitorMemory(const char* dataDir, std::vector<ShownPicture>* shown)
     char path[kPathBufferSize];
     std::string text;
     if (JoinPath(dataDir, kMemoryName, path) == 0 || ReadSmallFile(path, kMaxMemoryBytes, &text) != kSmallFileRead ||
-        OlderThanTheDesktop(path)) {
+        OlderThanTheDesktop(dataDir, path)) {
         return 0;
     }
     try {

@@ -17,9 +17,10 @@ struct ShownPicture {
 };
 
 // Reads the memory file in `dataDir` into `shown`. A file that is missing,
-// longer than 64 KiB, damaged in any line, or older than the file the
-// desktop shows (a run set that one and could not write the memory) means
-// nothing is known: `shown` is then empty. Returns the number of entries.
+// longer than 64 KiB, damaged in any line, or older than the file of the
+// data folder that the desktop shows (a run wrote and set that one and could
+// not write the memory) means nothing is known: `shown` is then empty.
+// Returns the number of entries.
 int ReadMonitorMemory(const char* dataDir, std::vector<ShownPicture>* shown);
 
 // Replaces the memory file in `dataDir` atomically with `shown`. Returns 1

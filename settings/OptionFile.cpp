@@ -396,7 +396,7 @@ int WriteOptionText(const char* key, const char* value)
 {
     try {
         OptionText text;
-        if (key == nullptr || value == nullptr || !ReadLines(g_iniPath, &text)) {
+        if (key == nullptr || value == nullptr || !Readable(ReadLines(g_iniPath, &text))) {
             return 0;
         }
         SetKey(&text.lines, key, ValueIn(text, value));

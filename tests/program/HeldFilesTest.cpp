@@ -25,24 +25,40 @@ std::string SolidBitmap(const char* bgr)
     return bytes;
 }
 
-// Another program's handle on `path`, open without sharing until the end.
-struct HeldOpen {
-    explicit HeldOpen(const std::string& path)
-        : handle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))
+// Another program's hold on `path` until Release(): the file open without
+// sharing, or made read-only.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path, bool readOnly = false) : path_(path), readOnly_(readOnly)
     {
+        file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        held_ = file_ != INVALID_HANDLE_VALUE;
+        if (held_ && readOnly_) {
+            CloseHandle(file_);
+            held_ = SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+        }
     }
     ~HeldOpen() { Release(); }
     HeldOpen(const HeldOpen&) = delete;
     HeldOpen& operator=(const HeldOpen&) = delete;
-    bool held() const { return handle != INVALID_HANDLE_VALUE; }
+
+    bool held() const { return held_; }
+
     void Release()
     {
-        if (held()) {
-            CloseHandle(handle);
-            handle = INVALID_HANDLE_VALUE;
+        if (held_ && readOnly_) {
+            SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+        } else if (held_) {
+            CloseHandle(file_);
         }
+        held_ = false;
     }
-    HANDLE handle;
+
+private:
+    std::string path_;
+    bool readOnly_;
+    HANDLE file_;
+    bool held_;
 };
 
 // A portable install with two pictures, and its settings.
@@ -119,15 +135,18 @@ TEST(HeldFiles, ASetAsideListHeldOpenIsSaidUnreadableAndNothingChanges)
 TEST(HeldFiles, AConvertedPictureHeldOpenStopsTheRunAtOnce)
 {
     EnterTestDesktop();
-    HeldProgram held("heldconvert", "fit=1\r\n");
-    ShowWallpaper(kBefore);
-    HeldOpen open(held.Path("convert.bmp"));
-    ASSERT_TRUE(open.held());
-    ExpectRunSays(held, kConvertedHeld);
-    open.Release();
-    RunningProgram run(held.program.exe);
-    EXPECT_TRUE(EndsQuietly(run));
-    EXPECT_EQ(WallpaperNow(), held.Path("convert.bmp"));
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "held open");
+        HeldProgram held("heldconvert", "fit=1\r\n");
+        ShowWallpaper(kBefore);
+        HeldOpen open(held.Path("convert.bmp"), readOnly);
+        ASSERT_TRUE(open.held());
+        ExpectRunSays(held, kConvertedHeld);
+        open.Release();
+        RunningProgram run(held.program.exe);
+        EXPECT_TRUE(EndsQuietly(run));
+        EXPECT_EQ(WallpaperNow(), held.Path("convert.bmp"));
+    }
 }
 
 // A run that could not record what it set leaves no false belief: the next
@@ -135,23 +154,26 @@ TEST(HeldFiles, AConvertedPictureHeldOpenStopsTheRunAtOnce)
 TEST(HeldFiles, AMonitorRecordThatCouldNotBeWrittenIsNotTrusted)
 {
     EnterTestDesktop();
-    HeldProgram held("heldrecord", "fit=1\r\n");
-    ShowWallpaper(kBefore);
-    {
-        RunningProgram first(held.program.exe);
-        ASSERT_TRUE(EndsQuietly(first));
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "held open");
+        HeldProgram held("heldrecord", "fit=1\r\n");
+        ShowWallpaper(kBefore);
+        {
+            RunningProgram first(held.program.exe);
+            ASSERT_TRUE(EndsQuietly(first));
+        }
+        const char shownFirst = ConvertedBlue(held);
+        {
+            HeldOpen open(held.Path("monitors.txt"), readOnly);
+            ASSERT_TRUE(open.held());
+            RunningProgram second(held.program.exe);
+            ASSERT_TRUE(EndsQuietly(second));
+        }
+        EXPECT_NE(ConvertedBlue(held), shownFirst);
+        RunningProgram third(held.program.exe);
+        ASSERT_TRUE(EndsQuietly(third));
+        EXPECT_EQ(ConvertedBlue(held), shownFirst) << "the third run took the first picture for the one shown";
     }
-    const char shownFirst = ConvertedBlue(held);
-    {
-        HeldOpen open(held.Path("monitors.txt"));
-        ASSERT_TRUE(open.held());
-        RunningProgram second(held.program.exe);
-        ASSERT_TRUE(EndsQuietly(second));
-    }
-    EXPECT_NE(ConvertedBlue(held), shownFirst);
-    RunningProgram third(held.program.exe);
-    ASSERT_TRUE(EndsQuietly(third));
-    EXPECT_EQ(ConvertedBlue(held), shownFirst) << "the third run took the first picture for the one shown";
 }
 
 // A run that could not add what it set to the history still lets /previous

@@ -287,6 +287,21 @@ TEST(WriteOption, AUnicodeFileIsWrittenInItsOwnEncoding)
     }
 }
 
+// One text key set in place in an existing file, in the file's encoding,
+// every other line kept; a missing file is made.
+TEST(WriteOption, ATextKeyIsSetInPlace)
+{
+    TempDir temp("opttext");
+    UseIniPath(temp / "option.ini");
+    ASSERT_NE(WriteOptionText("favorites", "C:\\fav"), 0);
+    EXPECT_EQ(ReadBytes(g_iniPath), "[OPTION]\r\nfavorites=C:\\fav\r\n");
+    WriteBytes(g_iniPath, "\xEF\xBB\xBF[OPTION]\r\ndir=C:\\x\r\nfavorites=old\r\n[Other]\r\na=b\r\n");
+    ASSERT_NE(WriteOptionText("favorites", "C:\\壁紙"), 0);
+    EXPECT_EQ(ReadBytes(g_iniPath),
+              "\xEF\xBB\xBF[OPTION]\r\ndir=C:\\x\r\nfavorites=C:\\\xE5\xA3\x81\xE7\xB4\x99\r\n[Other]\r\na=b\r\n");
+    EXPECT_STREQ(Read(g_iniPath).favorites, "C:\\壁紙");
+}
+
 TEST(WriteOption, FailedWriteIsReported)
 {
     TempDir temp("optfail");
