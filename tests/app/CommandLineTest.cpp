@@ -101,3 +101,28 @@ TEST(CommandLine, ALongSwitchIsCutAfterAWholeCharacter)
     EXPECT_EQ(request.what, kUnknownSwitch);
     EXPECT_EQ(std::string(request.unknown).size(), 63u);
 }
+
+// The settings dialog's child is told the handle of its record in decimal.
+TEST(CommandLine, TheDialogsChildReadsItsHandle)
+{
+    const struct {
+        const char* line;
+        StartSwitch what;
+        unsigned long handle;
+    } cases[] = {
+        {"/dialog:1234", kDialogSwitch, 1234},
+        {"/DIALOG:4294967295", kDialogSwitch, 4294967295ul},
+        {"/dialog:4294967296", kUnknownSwitch, 0},
+        {"/dialog:", kUnknownSwitch, 0},
+        {"/dialog:12a", kUnknownSwitch, 0},
+        {"/dialog", kUnknownSwitch, 0},
+        {"/change /dialog:5", kChangeSwitch, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        StartRequest request;
+        ParseCommandLine(c.line, &request);
+        EXPECT_EQ(request.what, c.what);
+        EXPECT_EQ(request.handle, c.handle);
+    }
+}

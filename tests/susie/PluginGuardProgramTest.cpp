@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -442,33 +443,31 @@ const char kPassedOverNow[] = "次のプラグインは処理中に異常終了�
 // The dialog of a program whose plug-ins are `spi\tdat.spi` and one that
 // misbehaves as `name` says, with the folders typed in.
 struct FaultyDialog {
-    FaultyDialog(const char* tag, const std::string& name)
-        : tree(tag, ""), module(tree.Plugin(name)), settings((MakeFaulty(tree, name), tree.program))
-    {
-        if (settings.dialog != nullptr) {
-            SetTextOf(settings.Item(IDC_WALLPAPER_DIR), tree.program.dir / "pictures");
-            SetTextOf(settings.Item(IDC_PLUGIN_DIR), tree.program.dir / "spi");
-        }
-    }
-    static void MakeFaulty(PluginProgram& tree, const std::string& name)
+    FaultyDialog(const char* tag, const std::string& name) : tree(tag, ""), module(tree.Plugin(name))
     {
         CopyPlugin("tdat", tree.program.dir / "spi", "tdat.spi");
         CopyPlugin("tdat", tree.program.dir / "spi", name);
         WriteBytes(tree.Pictures("sea.tdat"), FixturePicture(6, 5));
+        // A first start, which opens the dialog without Shift.
         DeleteFileA(tree.program.IniPath().c_str());
+        settings = std::make_unique<SettingsWindow>(tree.program);
+        if (settings->dialog != nullptr) {
+            SetTextOf(settings->Item(IDC_WALLPAPER_DIR), tree.program.dir / "pictures");
+            SetTextOf(settings->Item(IDC_PLUGIN_DIR), tree.program.dir / "spi");
+        }
     }
     PluginProgram tree;
     std::string module;
-    SettingsWindow settings;
+    std::unique_ptr<SettingsWindow> settings;
 };
 
-// Expects the box that the dialog shows next: owned by it, starting with
-// `start` and naming `module`; closes it.
-void ExpectNamed(const SettingsWindow& settings, const char* start, const std::string& module)
+// Expects the box that the dialog shows next, within `ms`: owned by it,
+// starting with `start` and naming `module`; closes it.
+void ExpectNamed(const SettingsWindow& settings, const char* start, const std::string& module, DWORD ms)
 {
-    HWND box = nullptr;
-    const BoxContents named = WaitForBox(settings, &box);
-    ASSERT_NE(box, nullptr);
+    HWND box = settings.run->WaitForOtherDialog(settings.dialog, ms);
+    ASSERT_NE(box, nullptr) << "no message box";
+    const BoxContents named = ReadBox(box);
     EXPECT_EQ(named.owner, settings.dialog);
     EXPECT_EQ(named.caption, "ERROR");
     EXPECT_EQ(named.text.find(start), 0u) << named.text;
@@ -481,9 +480,10 @@ void ExpectNamed(const SettingsWindow& settings, const char* start, const std::s
 TEST(PluginFaultInTheDialog, APluginThatEndsItsProcessTakesOnlyTheDialogsChild)
 {
     // The plug-in ends the process in GetPluginInfo, which both commands
-    // call; the dialog says so, names it once, and both commands then go
-    // on without it. Faults the guard stops end no process and are named as
-    // passed over, as before.
+    // call, or hangs while it loads, which ends the process after the
+    // guard's bound; the dialog says so, names it once, and both commands
+    // then go on without it. Faults the guard stops end no process and are
+    // named as passed over, as before.
     struct Case {
         const char* fault;
         int first;
@@ -491,14 +491,16 @@ TEST(PluginFaultInTheDialog, APluginThatEndsItsProcessTakesOnlyTheDialogsChild)
     };
     for (const Case& c : {Case{"info-throw", IDC_FORMATS, kEndedInPlugin}, Case{"info-throw", IDC_CHANGE_NOW, kEndedInPlugin},
                           Case{"info-exit", IDC_CHANGE_NOW, kEndedInPlugin}, Case{"info-abort", IDC_FORMATS, kEndedInPlugin},
+                          Case{"attach-hang", IDC_FORMATS, kEndedInPlugin},
                           Case{"info-overflow", IDC_CHANGE_NOW, kPassedOverNow}}) {
         SCOPED_TRACE(std::string(c.fault) + (c.first == IDC_FORMATS ? " formats first" : " change first"));
         FaultyDialog faulty("dialogchild", std::string("tdat-log-calls-fault-") + c.fault + ".spi");
-        SettingsWindow& settings = faulty.settings;
+        SettingsWindow& settings = *faulty.settings;
         ASSERT_NE(settings.dialog, nullptr);
         ShowWallpaper(kBefore);
         PostClick(settings.dialog, c.first);
-        ASSERT_NO_FATAL_FAILURE(ExpectNamed(settings, c.named, faulty.module));
+        // A hang costs the guard's bound first.
+        ASSERT_NO_FATAL_FAILURE(ExpectNamed(settings, c.named, faulty.module, kHungRunMs));
         ASSERT_TRUE(settings.StaysOpen()) << "the dialog went with its plug-in";
 
         ShowWallpaper(kBefore);
@@ -518,7 +520,7 @@ TEST(PluginFaultInTheDialog, AModuleThatFaultsInDllMainFailsToLoadInTheChildAlon
     // Its load fails (the loader takes the fault), which the child says in
     // the loader's box; the dialog goes on, and each command tries it again.
     FaultyDialog faulty("dialogattach", "tdat-fault-attach-access.spi");
-    SettingsWindow& settings = faulty.settings;
+    SettingsWindow& settings = *faulty.settings;
     ASSERT_NE(settings.dialog, nullptr);
     for (int command : {IDC_FORMATS, IDC_CHANGE_NOW}) {
         SCOPED_TRACE(command);
@@ -552,7 +554,7 @@ TEST(PluginFaultInTheDialog, TheDialogAnswersWhileItsChildWaitsInAPlugin)
     for (int command : {IDC_FORMATS, IDC_CHANGE_NOW}) {
         SCOPED_TRACE(command);
         FaultyDialog faulty("dialoglate", "tdat-log-calls-fault-info-late.spi");
-        SettingsWindow& settings = faulty.settings;
+        SettingsWindow& settings = *faulty.settings;
         ASSERT_NE(settings.dialog, nullptr);
         ShowWallpaper(kBefore);
         PostClick(settings.dialog, command);
@@ -583,4 +585,36 @@ TEST(PluginFaultInTheDialog, TheDialogAnswersWhileItsChildWaitsInAPlugin)
         Click(settings.dialog, IDCANCEL);
         settings.ExpectClosed();
     }
+}
+
+TEST(PluginFaultInTheDialog, AChildEndedOutsideAPluginIsSaidWithItsExitCode)
+{
+    // Ended by hand (as from the task manager) while it shows its message
+    // about the missing wallpaper folder.
+    FaultyDialog faulty("dialogkilled", "tdat-log-calls.spi");
+    SettingsWindow& settings = *faulty.settings;
+    ASSERT_NE(settings.dialog, nullptr);
+    SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "");
+    PostClick(settings.dialog, IDC_CHANGE_NOW);
+    HWND box = nullptr;
+    const BoxContents shown = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(shown.text, kNoDirectory);
+    DWORD child = 0;
+    GetWindowThreadProcessId(box, &child);
+    ASSERT_NE(child, settings.run->Id()) << "the run's box is the dialog's own";
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child);
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(TerminateProcess(process, 9));
+    EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0);
+    CloseHandle(process);
+    const BoxContents ended = WaitForBox(settings, &box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ended.owner, settings.dialog);
+    EXPECT_EQ(ended.text, "壁紙の変更が途中で終了しました(終了コード 0x00000009)");
+    Dismiss(box);
+    EXPECT_TRUE(settings.StaysOpen());
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(settings.Item(IDC_CHANGE_NOW)); }));
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
 }
