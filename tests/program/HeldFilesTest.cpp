@@ -39,11 +39,11 @@ struct HeldProgram {
     InstalledProgram program;
 };
 
-// A start that shows one error box with `text` and, once it is answered,
-// ends having left the wallpaper as it was.
-void ExpectRunSays(HeldProgram& held, const char* text)
+// A start with `arguments` that shows one error box with `text` and, once
+// it is answered, ends having left the wallpaper `shown` as it was.
+void ExpectRunSays(HeldProgram& held, const char* text, const char* arguments = "", const char* shown = kBefore)
 {
-    RunningProgram run(held.program.exe);
+    RunningProgram run(held.program.exe, arguments);
     HWND box = run.WaitForOtherDialog(nullptr);
     ASSERT_NE(box, nullptr) << "no message";
     const BoxContents contents = ReadBox(box);
@@ -51,8 +51,8 @@ void ExpectRunSays(HeldProgram& held, const char* text)
     EXPECT_EQ(contents.text, text) << Hex(contents.text);
     PostClick(box, IDOK);
     DWORD code = 1;
-    ASSERT_TRUE(run.WaitForExit(&code));
-    EXPECT_EQ(WallpaperNow(), kBefore);
+    ASSERT_TRUE(run.WaitForExit(&code)) << "a second message";
+    EXPECT_EQ(WallpaperNow(), shown);
 }
 
 // The blue byte of convert.bmp's first pixel: which picture it shows.
@@ -93,6 +93,27 @@ TEST(HeldFiles, ASetAsideListHeldOpenIsSaidUnreadableAndNothingChanges)
     HeldOpen open(held.Path("never.txt"));
     ASSERT_TRUE(open.held());
     ExpectRunSays(held, kSetAsideUnreadable);
+}
+
+// Setting the shown picture aside while the list is held: one box says
+// that the list could not be read, and neither the list nor the wallpaper
+// changes.
+TEST(HeldFiles, SettingAsideWhileTheListIsHeldSaysSoOnceAndChangesNothing)
+{
+    EnterTestDesktop();
+    HeldProgram held("heldaside");
+    ShowWallpaper(kBefore);
+    RunningProgram change(held.program.exe);
+    ASSERT_TRUE(EndsQuietly(change));
+    const std::string shown = WallpaperNow();
+    ASSERT_NE(shown, kBefore);
+    const std::string list = held.Path("pictures\\green.bmp") + "\r\n";
+    WriteBytes(held.Path("never.txt"), list);
+    HeldOpen open(held.Path("never.txt"));
+    ASSERT_TRUE(open.held());
+    ExpectRunSays(held, kSetAsideUnreadable, "/never", shown.c_str());
+    open.Release();
+    EXPECT_EQ(ReadBytes(held.Path("never.txt")), list);
 }
 
 // convert.bmp that cannot be written is not the pictures' fault: the run
