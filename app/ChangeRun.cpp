@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "app/FolderMonitors.h"
 #include "app/FormatMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/MonitorRun.h"
@@ -23,6 +24,7 @@
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
 #include "desktop/WallpaperStyle.h"
+#include "library/FolderWalk.h"
 #include "susie/PluginTree.h"
 #include "susie/SusiePluginManager.h"
 #include "util/AtomicFile.h"
@@ -32,7 +34,6 @@
 
 namespace {
 
-constexpr int kWalkDepth = 5;
 const char kConvertedName[] = "convert.bmp";
 
 const char kNoDirectory[] =
@@ -79,10 +80,10 @@ void RememberWholeDesktop(const char* dataDir, LONG width, LONG height, const ch
 // convert.bmp nor a broken file. The draw passes over the picture the
 // desktop shows, known by its source when it was converted, and with
 // noRepeat over those shown in the round.
-void SetRandomWallpaper(const OptionData* option, const char* dataDir, const char* walkDir,
-                        CSusiePluginManager* manager)
+void SetRandomWallpaper(const OptionData* option, const char* dataDir, const char* const* folders,
+                        int monitorCount, CSusiePluginManager* manager)
 {
-    if (!OpenRound(dataDir, walkDir)) {
+    if (!OpenRound(dataDir, folders, kMaxFolders)) {
         ShowError(kNoneSettable);
         return;
     }
@@ -102,10 +103,11 @@ void SetRandomWallpaper(const OptionData* option, const char* dataDir, const cha
     char shown[kPathBufferSize];
     FindShownPicture(canConvert ? converted : nullptr, PictureShownOn(remembered, RECT{0, 0, width, height}), shown);
     const char* const avoid[] = {shown};
+    unsigned served = FoldersOfMonitor(option, 1, monitorCount);
     SeedRandom(GetTickCount());
     bool dropped = false;
     for (;;) {
-        const int index = DrawRoundPicture(option->noRepeat, nullptr, nullptr, avoid, 1);
+        const int index = DrawRoundPicture(option->noRepeat, IsOfFolders, &served, avoid, 1);
         if (index < 0) {
             ShowError(dropped ? kNoneSettable : kOnlyCurrent);
             break;
@@ -245,7 +247,7 @@ const RECT* PlaceIn(const MonitorLayout& layout, const RECT& place)
 
 // Changes every monitor, or with `only` the monitor there alone; a monitor
 // that is gone is said and nothing changes.
-void ChangeMonitors(const OptionData* option, const char* dataDir, const char* walkDir,
+void ChangeMonitors(const OptionData* option, const char* dataDir, const char* const* folders,
                     CSusiePluginManager* manager, const MonitorLayout& layout, const RECT* only)
 {
     const RECT* place = only != nullptr ? PlaceIn(layout, *only) : nullptr;
@@ -255,7 +257,79 @@ void ChangeMonitors(const OptionData* option, const char* dataDir, const char* w
         ShowProgramMessageWithPath(nullptr, kMonitorGone, where, "ERROR", MB_ICONERROR);
         return;
     }
-    ReportMonitorRun(ChangeEachMonitor(option, dataDir, walkDir, manager, layout, place));
+    ReportMonitorRun(ChangeEachMonitor(option, dataDir, folders, manager, layout, place));
+}
+
+// The run's wallpaper folders, by their place in the settings: the full
+// path of each, "" where none is given.
+struct RunFolders {
+    char paths[kMaxFolders][kPathBufferSize];
+    // The paths of the folders walked, null for the others (see OpenRound).
+    const char* walked[kMaxFolders];
+};
+
+// Candidates get full paths, so that a relative directory (taken from the
+// executable's folder, the current directory) still names the wallpaper
+// after the next logon. Returns the number of folders given.
+int GiveFolders(const OptionData* option, RunFolders* folders)
+{
+    int given = 0;
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        const char* dir = FolderOf(option, slot);
+        char* path = folders->paths[slot];
+        folders->walked[slot] = nullptr;
+        path[0] = '\0';
+        if (dir[0] == '\0') {
+            continue;
+        }
+        const DWORD fullLength = GetFullPathNameA(dir, kPathBufferSize, path, nullptr);
+        if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
+            CopyPath(dir, path);
+        }
+        ++given;
+    }
+    return given;
+}
+
+bool IsFolder(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Walks every folder given, each with its own memory when the filters need
+// one; the memory of the folder at `readSlot` (-1: none) was read already. A
+// folder that is not there costs only its own pictures, and its memory is
+// left as it is. Returns the number walked.
+int WalkFolders(const OptionData* option, const char* dataDir, const char* extList, CSusiePluginManager* manager,
+                bool filtered, int readSlot, RunFolders* folders)
+{
+    SkipNames skip;
+    ParseSkipNames(option->skip, &skip);
+    const WalkRules rules = {&skip, option->skipHidden != 0};
+    BeginFolderWalks();
+    int walked = 0;
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        const char* path = folders->paths[slot];
+        folders->walked[slot] = nullptr;
+        if (path[0] == '\0' || !IsFolder(path)) {
+            continue;
+        }
+        if (filtered) {
+            if (slot != readSlot) {
+                ReadPictureMemory(dataDir, path);
+            }
+            BindPictureMemory(extList, manager);
+        }
+        BeginWallpaperFolder(slot);
+        if (WalkFolder(path, WalkLevels(option->levels[slot]), rules, extList, AddWallpaperNotSetAside, manager) >= 0) {
+            folders->walked[slot] = path;
+            ++walked;
+        }
+        ClosePictureMemory();
+    }
+    EndFolderWalks();
+    return walked;
 }
 
 void RunChange(void* context)
@@ -265,12 +339,20 @@ void RunChange(void* context)
     // A run cut short by a crash left its half-written files; inside the
     // lock no other run is writing one.
     RemoveAtomicLeftovers(request->dataDir);
-    if (option->dir[0] == '\0') {
+    RunFolders folders;
+    if (GiveFolders(option, &folders) == 0) {
         ShowError(kNoDirectory);
         return;
     }
-    const DWORD attributes = GetFileAttributesA(option->dir);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    int firstReached = -1;
+    for (int slot = 0; slot < kMaxFolders && firstReached < 0; ++slot) {
+        if (folders.paths[slot][0] != '\0' && IsFolder(folders.paths[slot])) {
+            firstReached = slot;
+        }
+    }
+    // A run the companion starts on its own shows nothing (see
+    // QuietProgramMessages): it waits for the next time.
+    if (firstReached < 0) {
         ShowError(kNotDirectory);
         return;
     }
@@ -290,11 +372,13 @@ void RunChange(void* context)
     }
     g_matchSize = option->size;
     g_matchOrientation = option->orientation;
+    g_folderWeight = option->folderWeight == 1 ? 1 : 0;
     // With several monitors each draws from the pictures of its own size, so
     // the walk keeps a picture that suits any of them; one picture across
     // them all must suit their bounding box. With one monitor neither applies.
     MonitorLayout layout;
-    const bool several = (option->span != 0 || option->eachMonitor != 0) && ReadMonitorLayout(&layout) >= 2;
+    const int monitorCount = ReadMonitorLayout(&layout);
+    const bool several = (option->span != 0 || option->eachMonitor != 0) && monitorCount >= 2;
     const bool span = several && option->span != 0 && SetMonitorSizes(layout, true);
     const bool eachMonitor =
         several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
@@ -303,20 +387,13 @@ void RunChange(void* context)
     if (!span && !eachMonitor) {
         SetDesktopSize();
     }
-    // Candidates get full paths, so that a relative directory (taken from the
-    // current directory) still names the wallpaper after the next logon.
-    char walkDir[kPathBufferSize];
-    const DWORD fullLength = GetFullPathNameA(option->dir, kPathBufferSize, walkDir, nullptr);
-    if (fullLength == 0 || fullLength >= static_cast<DWORD>(kPathBufferSize)) {
-        CopyPath(option->dir, walkDir);
-    }
     // The filters learn every picture's size, which the memory keeps, and
     // ask the plug-ins during the walk; a run without them opens no file,
     // has nothing to learn and needs only the formats the plug-ins declared
     // last time, so it walks while they load.
     const bool filtered = g_matchSize != 0 || g_matchOrientation != 0;
     if (filtered) {
-        ReadPictureMemory(request->dataDir, walkDir);
+        ReadPictureMemory(request->dataDir, folders.paths[firstReached]);
     }
     const bool walkWhileLoading = plugins.loading && !filtered;
     if (walkWhileLoading) {
@@ -324,28 +401,26 @@ void RunChange(void* context)
     } else if (plugins.loading) {
         EndLoading(option, request->dataDir, &plugins);
     }
-    if (filtered) {
-        BindPictureMemory(plugins.list, plugins.manager);
-    }
-    EnumFiles(walkDir, plugins.list, kWalkDepth, AddWallpaperNotSetAside, plugins.manager);
-    ClosePictureMemory();
+    WalkFolders(option, request->dataDir, plugins.list, plugins.manager, filtered, filtered ? firstReached : -1,
+                &folders);
     // A plug-in added, removed, replaced or passed over since changes the
     // formats: the walk is made again with theirs.
     if (walkWhileLoading) {
         EndLoading(option, request->dataDir, &plugins);
         if (std::strcmp(plugins.list, plugins.kept) != 0) {
             ClearWallpaperList();
-            EnumFiles(walkDir, plugins.list, kWalkDepth, AddWallpaperNotSetAside, plugins.manager);
+            WalkFolders(option, request->dataDir, plugins.list, plugins.manager, false, -1, &folders);
         }
     }
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);
     } else if (span) {
-        ReportMonitorRun(ChangeSpanned(option, request->dataDir, walkDir, plugins.manager, layout));
+        ReportMonitorRun(ChangeSpanned(option, request->dataDir, folders.walked, plugins.manager, layout));
     } else if (eachMonitor) {
-        ChangeMonitors(option, request->dataDir, walkDir, plugins.manager, layout, request->only);
+        ChangeMonitors(option, request->dataDir, folders.walked, plugins.manager, layout, request->only);
     } else {
-        SetRandomWallpaper(option, request->dataDir, walkDir, plugins.manager);
+        SetRandomWallpaper(option, request->dataDir, folders.walked, monitorCount > 0 ? monitorCount : 1,
+                           plugins.manager);
     }
     delete plugins.manager;
     ClearWallpaperList();

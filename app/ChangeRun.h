@@ -6,9 +6,13 @@
 
 #include "settings/OptionData.h"
 
-// Picks a picture at random from the tree under option->dir that is not the
-// one the desktop shows (by its source, when that was converted), and with
-// option->noRepeat none shown yet in the folder's round (see RoundMemory.h);
+// Picks a picture at random from the trees under the wallpaper folders
+// (option->dir, dir2 .. dir16, each walked to its levels, leaving out the
+// folders of option->skip and option->skipHidden; a folder that is not there
+// costs only its own pictures) that is not the one the desktop shows (by its
+// source, when that was converted), and with option->noRepeat none shown yet
+// in the folders' round (see RoundMemory.h), from the folders that serve
+// each monitor (see FoldersOfMonitor), weighted by option->folderWeight;
 // turns it into the file the screen shows (see PrepareMonitorPicture, with
 // option->fit; convert.bmp in `dataDir` when one is written) and makes it the
 // wallpaper. With several monitors and option->eachMonitor, each monitor gets

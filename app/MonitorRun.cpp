@@ -7,6 +7,7 @@
 
 #include "app/BitmapCheck.h"
 #include "app/DecodedPicture.h"
+#include "app/FolderMonitors.h"
 #include "app/MonitorMemory.h"
 #include "app/MonitorPicture.h"
 #include "app/PictureHistory.h"
@@ -30,6 +31,7 @@ struct Redraw;
 // A place and the picture drawn for it; `chosen` false: it keeps its own.
 struct MonitorChoice {
     RECT place;
+    unsigned folders;  // the folders whose pictures it takes
     bool chosen;
     int index;
     char picture[kPathBufferSize];
@@ -56,16 +58,20 @@ SIZE SizeOf(const RECT& rect)
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// What a place takes: the size filter and the orientation of the settings.
+// What a place takes: its folders, the size filter and the orientation of
+// the settings.
 struct Eligibility {
     RECT place;
     int sizeSetting;
     int orientation;
+    unsigned folders;
 };
 
 bool Suits(int index, const Eligibility& eligibility)
 {
-    return PictureSuitsScreen(GetWallpaperSizeAt(index), SizeOf(eligibility.place), eligibility.sizeSetting,
+    unsigned folders = eligibility.folders;
+    return IsOfFolders(index, &folders) != 0 &&
+           PictureSuitsScreen(GetWallpaperSizeAt(index), SizeOf(eligibility.place), eligibility.sizeSetting,
                               eligibility.orientation) != 0;
 }
 
@@ -74,9 +80,9 @@ int SuitsPlace(int index, void* context)
     return Suits(index, *static_cast<const Eligibility*>(context)) ? 1 : 0;
 }
 
-bool AnySuits(const RECT& place, const OptionData* option)
+bool AnySuits(const RECT& place, const OptionData* option, unsigned folders)
 {
-    const Eligibility eligibility = {place, option->size, option->orientation};
+    const Eligibility eligibility = {place, option->size, option->orientation, folders};
     for (int i = 0; i < GetWallpaperCount(); ++i) {
         if (Suits(i, eligibility)) {
             return true;
@@ -93,7 +99,8 @@ bool ChooseFor(MonitorChoice* choice)
     const OptionData* option = redraw->option;
     const char* shownNow = PictureShownOn(*redraw->before, choice->place);
     for (;;) {
-        const int index = DrawForMonitor(choice->place, option->size, option->orientation, option->noRepeat, shownNow);
+        const int index = DrawForMonitor(choice->place, option->size, option->orientation, option->noRepeat, shownNow,
+                                         choice->folders);
         if (index < 0) {
             return false;
         }
@@ -334,10 +341,10 @@ void SettleRound(const std::vector<MonitorChoice>& choices, bool shown)
     }
 }
 
-MonitorChoice NoChoice(const RECT& place, Redraw* redraw)
+MonitorChoice NoChoice(const RECT& place, unsigned folders, Redraw* redraw)
 {
-    return MonitorChoice{place, false, -1, {}, nullptr, FitModeOf(redraw->option->fit), GetSysColor(COLOR_DESKTOP),
-                         redraw};
+    return MonitorChoice{place, folders, false, -1, {}, nullptr, FitModeOf(redraw->option->fit),
+                         GetSysColor(COLOR_DESKTOP), redraw};
 }
 
 // Shows the chosen pictures, the others keeping theirs, and remembers them.
@@ -374,10 +381,12 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
     Redraw redraw = {option, manager, &before, true, false, false, false};
     bool anySuits = false;
     bool anyChosen = false;
-    for (const RECT& place : layout.places) {
-        MonitorChoice choice = NoChoice(place, &redraw);
+    const int count = static_cast<int>(layout.places.size());
+    for (int i = 0; i < count; ++i) {
+        const RECT& place = layout.places[static_cast<size_t>(i)];
+        MonitorChoice choice = NoChoice(place, FoldersOfMonitor(option, i + 1, count), &redraw);
         if (only == nullptr || SameRect(place, *only)) {
-            anySuits = anySuits || AnySuits(place, option);
+            anySuits = anySuits || AnySuits(place, option, choice.folders);
             anyChosen = ChooseFor(&choice) || anyChosen;
         }
         choices->push_back(choice);
@@ -393,17 +402,18 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
 
 }  // namespace
 
-int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow)
+int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow,
+                   unsigned folders)
 {
-    Eligibility eligibility = {place, sizeSetting, orientation};
+    Eligibility eligibility = {place, sizeSetting, orientation, folders};
     const char* const avoid[] = {shownNow};
     return DrawRoundPicture(noRepeat, SuitsPlace, &eligibility, avoid, shownNow != nullptr ? 1 : 0);
 }
 
-MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* const* folders,
                                    CSusiePluginManager* manager, const MonitorLayout& layout, const RECT* only)
 {
-    if (!OpenRound(dataDir, walkDir)) {
+    if (!OpenRound(dataDir, folders, kMaxFolders)) {
         return kNoneSettableOnMonitors;
     }
     SeedRandom(GetTickCount());
@@ -429,7 +439,7 @@ MonitorRunResult ShowOnEachMonitor(const OptionData* option, const char* dataDir
         std::vector<MonitorChoice> choices;
         bool anyChosen = false;
         for (const RECT& place : layout.places) {
-            MonitorChoice choice = NoChoice(place, &redraw);
+            MonitorChoice choice = NoChoice(place, 0, &redraw);
             const char* picture = PictureShownOn(pictures, place);
             if (picture != nullptr) {
                 choice.plugin = manager != nullptr ? manager->FindSupported(picture) : nullptr;

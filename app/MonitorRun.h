@@ -30,18 +30,21 @@ enum MonitorRunResult {
 };
 
 // Draws for one monitor of `place`'s size, from the open round (see
-// RoundMemory.h), the position of a candidate that suits it under
+// RoundMemory.h), the position of a candidate of the `folders` (a bit for
+// each folder of the settings, see FoldersOfMonitor) that suits it under
 // `sizeSetting` and `orientation` (see PictureSuitsScreen, by the size the
 // walk learnt) and is not
 // `shownNow` (may be null): with `noRepeat` one not shown in the round, and
 // while any is left one that no other monitor drew in this run, since the
 // monitors share the round. The drawn one counts as shown. -1 when none
 // qualifies. The generator must be seeded.
-int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow);
+int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRepeat, const char* shownNow,
+                   unsigned folders = ~0u);
 
 // Gives each place of `layout` (at least two) a picture of its own from the
-// candidate list of the walk of `walkDir`, which must not be empty, in the
-// folder's round: through the desktop-wallpaper class
+// candidate list of the walks of `folders` (kMaxFolders of them, as
+// OpenRound takes them), which must not be empty, in their round, each from
+// the folders that serve it (see FoldersOfMonitor): through the desktop-wallpaper class
 // where it exists and `option->save` is set, else, or when the class fails,
 // as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
 // the class's way go to a file per place in `dataDir`; where one of them
@@ -51,7 +54,7 @@ int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRe
 // in `dataDir` and added to the history (see PictureHistory.h), and so is
 // the round. With `only` (may be null) only the place of that rectangle gets
 // a new picture; the others keep theirs. Shows no message.
-MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* walkDir,
+MonitorRunResult ChangeEachMonitor(const OptionData* option, const char* dataDir, const char* const* folders,
                                    CSusiePluginManager* manager, const MonitorLayout& layout,
                                    const RECT* only = nullptr);
 

@@ -8,6 +8,7 @@
 #include "app/RandomDraw.h"
 #include "app/RoundFile.h"
 #include "app/WallpaperList.h"
+#include "settings/OptionData.h"
 #include "util/MultibyteText.h"
 
 namespace {
@@ -20,8 +21,14 @@ enum : unsigned char {
     kAvoidedFlag = 8,  // one of the paths the draw under way passes over
 };
 
-char g_roundPath[kPathBufferSize];
-char g_folderKey[kPathBufferSize];
+// The round file of each folder the run walked.
+struct FolderRound {
+    bool kept;
+    char path[kPathBufferSize];
+    char key[kPathBufferSize];
+};
+FolderRound g_rounds[kMaxFolders];
+int g_roundCount = 0;
 char g_lastPicture[kPathBufferSize];
 bool g_lastSetNow = false;
 unsigned char* g_flags = nullptr;
@@ -71,10 +78,43 @@ bool Qualifies(const DrawRule& rule, int index, unsigned char mustLack, const ch
            (rule.eligible == nullptr || rule.eligible(index, rule.context) != 0);
 }
 
+// A folder drawn evenly among those with a position that qualifies, then a
+// position of it, or -1.
+int PickByFolder(const DrawRule& rule, unsigned char mustLack, const char* skip)
+{
+    int counts[kMaxFolders] = {};
+    for (int i = 0; i < g_slotCount; ++i) {
+        if (Qualifies(rule, i, mustLack, skip)) {
+            ++counts[GetWallpaperFolderAt(i)];
+        }
+    }
+    int folders = 0;
+    for (int count : counts) {
+        folders += count > 0 ? 1 : 0;
+    }
+    if (folders == 0) {
+        return -1;
+    }
+    int folder = -1;
+    for (int drawn = RandomIndex(folders); drawn >= 0;) {
+        drawn -= counts[++folder] > 0 ? 1 : 0;
+    }
+    int remaining = RandomIndex(counts[folder]);
+    for (int i = 0; i < g_slotCount; ++i) {
+        if (GetWallpaperFolderAt(i) == folder && Qualifies(rule, i, mustLack, skip) && remaining-- == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 // A position drawn evenly among those that qualify, or -1: one pass counts
 // them, a second finds the drawn one, so no list of them is kept.
 int Pick(const DrawRule& rule, unsigned char mustLack, const char* skip)
 {
+    if (g_folderWeight != 0) {
+        return PickByFolder(rule, mustLack, skip);
+    }
     int count = 0;
     for (int i = 0; i < g_slotCount; ++i) {
         count += Qualifies(rule, i, mustLack, skip) ? 1 : 0;
@@ -113,13 +153,40 @@ void StartNewRound()
     }
 }
 
+// Each folder's file keeps its own pictures, so a folder that is not there in
+// a run, whose file is neither read nor written then, keeps its round.
+int WriteFolderRounds()
+{
+    unsigned char* own = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(g_slotCount + 1)));
+    if (own == nullptr) {
+        return 0;
+    }
+    int written = 0;
+    int kept = 0;
+    for (int folder = 0; folder < g_roundCount; ++folder) {
+        const FolderRound& round = g_rounds[folder];
+        if (!round.kept) {
+            continue;
+        }
+        ++kept;
+        for (int i = 0; i < g_slotCount; ++i) {
+            own[i] = GetWallpaperFolderAt(i) == folder ? g_flags[i] : 0;
+        }
+        written += WriteRoundFile(round.path, round.key, g_lastPicture, own, kShownFlag);
+    }
+    HeapFree(GetProcessHeap(), 0, own);
+    return kept > 0 && written == kept ? 1 : 0;
+}
+
 }  // namespace
 
-int OpenRound(const char* dataDir, const char* walkDir)
+int g_folderWeight = 0;
+
+int OpenRound(const char* dataDir, const char* const* folders, int folderCount)
 {
     g_lastPicture[0] = '\0';
     g_lastSetNow = false;
-    MakeFolderKey(walkDir, g_folderKey);
+    g_roundCount = 0;
     g_slotCount = GetWallpaperCount();
     g_flags = static_cast<unsigned char*>(
         HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(g_slotCount + 1)));
@@ -127,11 +194,28 @@ int OpenRound(const char* dataDir, const char* walkDir)
         g_slotCount = 0;
         return 0;
     }
-    if (MakeRoundPath(dataDir, walkDir, g_roundPath)) {
-        ReadRoundFile(g_roundPath, g_folderKey, g_flags, kShownFlag, g_lastPicture);
-    } else {
-        g_roundPath[0] = '\0';
+    for (int folder = 0; folder < folderCount && folder < kMaxFolders; ++folder) {
+        FolderRound& round = g_rounds[folder];
+        round.kept = folders[folder] != nullptr && folders[folder][0] != '\0' &&
+                     MakeRoundPath(dataDir, folders[folder], round.path);
+        if (round.kept) {
+            MakeFolderKey(folders[folder], round.key);
+            // A folder given twice has one file, the first one's.
+            for (int earlier = 0; earlier < folder && round.kept; ++earlier) {
+                round.kept = !g_rounds[earlier].kept || std::strcmp(g_rounds[earlier].key, round.key) != 0;
+            }
+        }
+        if (round.kept) {
+            // Every folder's file names the same last picture, written
+            // together; one added since has none.
+            char last[kPathBufferSize] = {};
+            ReadRoundFile(round.path, round.key, g_flags, kShownFlag, last);
+            if (g_lastPicture[0] == '\0') {
+                CopyPath(last, g_lastPicture);
+            }
+        }
     }
+    g_roundCount = folderCount < kMaxFolders ? folderCount : kMaxFolders;
     return 1;
 }
 
@@ -192,8 +276,8 @@ void SetRoundLastPicture(int index)
 int CloseRound()
 {
     int written = 0;
-    if (g_flags != nullptr && g_lastSetNow && g_roundPath[0] != '\0') {
-        written = WriteRoundFile(g_roundPath, g_folderKey, g_lastPicture, g_flags, kShownFlag);
+    if (g_flags != nullptr && g_lastSetNow) {
+        written = WriteFolderRounds();
     }
     if (g_flags != nullptr) {
         HeapFree(GetProcessHeap(), 0, g_flags);

@@ -5,6 +5,7 @@
 
 #include "app/BitmapCheck.h"
 #include "app/DecodedPicture.h"
+#include "app/FolderMonitors.h"
 #include "app/MonitorMemory.h"
 #include "app/PictureHistory.h"
 #include "app/RandomDraw.h"
@@ -86,9 +87,10 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
     char shown[kPathBufferSize];
     FindShownPicture(target, PictureShownOn(remembered, layout.places.front()), shown);
     const char* const avoid[] = {shown};
+    unsigned folders = FoldersOfMonitor(option, 1, static_cast<int>(layout.places.size()));
     bool dropped = false;
     for (;;) {
-        const int index = DrawRoundPicture(option->noRepeat, nullptr, nullptr, avoid, 1);
+        const int index = DrawRoundPicture(option->noRepeat, IsOfFolders, &folders, avoid, 1);
         if (index < 0) {
             return dropped ? kNoneSettableOnMonitors : kOnlyPicturesShown;
         }
@@ -115,7 +117,7 @@ MonitorRunResult DrawAndShow(const OptionData* option, const char* dataDir, CSus
 
 }  // namespace
 
-MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* walkDir,
+MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* const* folders,
                                CSusiePluginManager* manager, const MonitorLayout& layout)
 {
     char target[kPathBufferSize];
@@ -123,7 +125,7 @@ MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, co
     if (JoinPath(dataDir, kStitchedFileName, target) == 0 || JoinPath(dataDir, kKeptStyleFileName, keptStyle) == 0) {
         return kMonitorsUnchanged;
     }
-    if (!OpenRound(dataDir, walkDir)) {
+    if (!OpenRound(dataDir, folders, kMaxFolders)) {
         return kNoneSettableOnMonitors;
     }
     SeedRandom(GetTickCount());

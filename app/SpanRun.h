@@ -8,8 +8,9 @@
 class CSusiePluginManager;
 
 // Shows one picture across every place of `layout` (at least two), drawn
-// from the candidate list of the walk of `walkDir`, which must not be empty,
-// in the folder's round, passing over the picture the desktop shows (known by
+// from the candidate list of the walks of `folders` (as ChangeEachMonitor
+// takes them), which must not be empty, in their round, from the folders
+// that serve monitor 1 (see FoldersOfMonitor), passing over the picture the desktop shows (known by
 // its source). It is decoded and sized once to the bounding box under
 // option->fit, and shown as one stitched bitmap (stitched.bmp in `dataDir`)
 // on every version whatever option->save says, each place showing its own
@@ -17,7 +18,7 @@ class CSusiePluginManager;
 // another drawn. The picture is remembered for every place (see
 // MonitorMemory.h) and added to the history (see PictureHistory.h), and so
 // is the round. Shows no message.
-MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* walkDir,
+MonitorRunResult ChangeSpanned(const OptionData* option, const char* dataDir, const char* const* folders,
                                CSusiePluginManager* manager, const MonitorLayout& layout);
 
 // Shows the picture at `path` across every place of `layout` (at least two)

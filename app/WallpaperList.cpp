@@ -8,6 +8,7 @@
 
 #include "app/PictureMemory.h"
 #include "app/ScreenSizeFilter.h"
+#include "settings/OptionData.h"
 #include "susie/SusiePluginManager.h"
 #include "util/MultibyteText.h"
 
@@ -29,6 +30,15 @@ struct Candidate {
 };
 
 std::vector<Candidate> g_candidates;
+
+// Where each folder's candidates begin, in list order: a folder's
+// candidates follow each other, so a picture needs no field for it.
+struct FolderStart {
+    int folder;
+    int first;
+};
+FolderStart g_folderStarts[kMaxFolders];
+int g_folderStartCount = 0;
 
 // The walk's copies of its paths, packed into blocks of the process heap:
 // one allocation for many paths, as a walk lists thousands. Paths handed to
@@ -181,8 +191,31 @@ int AddWallpaperPath(char* path)
     return 1;
 }
 
+void BeginWallpaperFolder(int folder)
+{
+    // Each folder is walked once into a list; a further start would be a
+    // folder the settings cannot hold.
+    if (g_folderStartCount < kMaxFolders) {
+        g_folderStarts[g_folderStartCount++] = FolderStart{folder, GetWallpaperCount()};
+    }
+}
+
+int GetWallpaperFolderAt(int index)
+{
+    if (index < 0 || index >= GetWallpaperCount()) {
+        return 0;
+    }
+    for (int i = g_folderStartCount; i-- > 0;) {
+        if (g_folderStarts[i].first <= index) {
+            return g_folderStarts[i].folder;
+        }
+    }
+    return 0;
+}
+
 void ClearWallpaperList()
 {
+    g_folderStartCount = 0;
     for (char* block : g_pathBlocks) {
         HeapFree(GetProcessHeap(), 0, block);
     }

@@ -65,5 +65,14 @@ CSusiePlugin* FindWallpaperReader(int index, CSusiePluginManager* manager);
 // when the list cannot grow. Returns 1 when appended, 0 when not.
 int AddWallpaperPath(char* path);
 
+// Candidates appended from now on come from the run's wallpaper folder
+// `folder` (its place in the settings, 0 for `dir`); until the first call
+// after ClearWallpaperList they come from folder 0. A folder's candidates
+// follow each other in the list.
+void BeginWallpaperFolder(int folder);
+
+// The folder of the candidate at `index`; 0 outside 0..count-1.
+int GetWallpaperFolderAt(int index);
+
 // Frees every path and empties the list; its storage is kept for the next run.
 void ClearWallpaperList();

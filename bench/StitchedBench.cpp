@@ -98,20 +98,24 @@ int Child(const std::string& what, const std::string& name, const std::string& p
     } else if (what == "span") {
         AddCandidate(work + "\\" + name);
         OptionData option = {};
+        lstrcpynA(option.dir, work.c_str(), sizeof option.dir);
         option.span = 1;
         option.fit = 1;
         // The one candidate must not be what the desktop shows from the run before.
         char none[] = "";
         SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, none, 0);
-        ok = ChangeSpanned(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
+        const char* const folders[kMaxFolders] = {work.c_str()};
+        ok = ChangeSpanned(&option, work.c_str(), folders, manager, ThreeSideBySide()) == kMonitorsChanged;
         ClearWallpaperList();
     } else {
         for (int i = 0; i < kMonitors; ++i) {
             AddCandidate(PicturePath(work, i));
         }
         OptionData option = {};
+        lstrcpynA(option.dir, work.c_str(), sizeof option.dir);
         option.eachMonitor = 1;
-        ok = ChangeEachMonitor(&option, work.c_str(), work.c_str(), manager, ThreeSideBySide()) == kMonitorsChanged;
+        const char* const folders[kMaxFolders] = {work.c_str()};
+        ok = ChangeEachMonitor(&option, work.c_str(), folders, manager, ThreeSideBySide()) == kMonitorsChanged;
         ClearWallpaperList();
     }
     const SIZE_T peak = WorkingSet(true);

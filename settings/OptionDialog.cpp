@@ -12,6 +12,7 @@
 #include "resources/ResourceIds.h"
 #include "settings/DataFolder.h"
 #include "settings/FolderChooser.h"
+#include "settings/FolderList.h"
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
 #include "settings/PluginCommands.h"
@@ -29,9 +30,6 @@ const char kNoModuleDirectory[] = "起動カレントディレクトリの取得
 const char kSettingsUnreadable[] =
     "設定ファイル(option.ini)を読み込めませんでした\r\n他のプログラムが使用中の可能性があります";
 const char kSaveFailed[] = "設定の保存に失敗しました\r\noption.iniに書き込めるか確認して下さい";
-const char kNoExactSpelling[] =
-    "フォルダの名前に、この環境の文字コードで表せない文字が含まれています\r\n"
-    "短い名前(8.3形式)もないため、このフォルダは使用できません。別のフォルダを指定して下さい";
 const char kSavedElsewhere[] = "実行ファイルのフォルダに書き込めないため、設定を次の場所に保存しました\r\n";
 const char kSavedCaption[] = "設定の保存";
 const char kSetAsideCount[] = "今後使わない壁紙: %d枚";
@@ -79,40 +77,9 @@ int IsChecked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0;
 }
 
-// Reads a folder edit box into `out` (a path buffer), cut to 260 bytes after
-// a whole character, so
-// that the text names the folder that was typed or pasted: GetWindowTextA
-// would give look-alikes (José as Jose, another folder). A text that the code
-// page cannot spell is taken in its short form. Returns 1; 0 when it has
-// neither spelling, leaving `out` unchanged.
-int ReadFolderText(HWND edit, char* out)
-{
-    wchar_t text[kPathBufferSize] = {};
-    GetWindowTextW(edit, text, kPathBufferSize);
-    // Two bytes for each of 260 characters, before the cut.
-    char spelled[2 * kMaxPathChars + 1];
-    if (ToExactAnsi(text, spelled, sizeof spelled) < 0 && !ExactPathSpelling(text, spelled)) {
-        return 0;
-    }
-    CutToWholeCharacters(spelled);
-    CopyPath(spelled, out);
-    return 1;
-}
-
-// As ReadFolderText, but refuses the text with a message.
-int ReadFolderOrRefuse(HWND dialog, HWND edit, char* out)
-{
-    if (ReadFolderText(edit, out)) {
-        return 1;
-    }
-    ShowError(dialog, kNoExactSpelling);
-    return 0;
-}
-
 int ReadBack(HWND dialog)
 {
-    if (!ReadFolderOrRefuse(dialog, g_wallpaperDirEdit, g_option.dir) ||
-        !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin) ||
+    if (!ReadFolderList(dialog, &g_option) || !ReadFolderOrRefuse(dialog, g_pluginDirEdit, g_option.plugin) ||
         !ReadFolderOrRefuse(dialog, g_favoritesEdit, g_option.favorites)) {
         return 0;
     }
@@ -134,6 +101,7 @@ int ReadBack(HWND dialog)
     g_option.holdOnBattery = IsChecked(dialog, IDC_HOLD_ON_BATTERY);
     g_option.orientation = IsChecked(dialog, IDC_ORIENTATION);
     g_option.span = IsChecked(dialog, IDC_SPAN);
+    g_option.folderWeight = IsChecked(dialog, IDC_FOLDER_WEIGHT);
     return 1;
 }
 
@@ -265,7 +233,7 @@ void InitDialog(HWND dialog)
             CopyPath(shipped, g_option.plugin);
         }
     }
-    SetWindowTextA(g_wallpaperDirEdit, g_option.dir);
+    InitFolderList(dialog, &g_option);
     SetWindowTextA(g_pluginDirEdit, g_option.plugin);
     SetWindowTextA(g_favoritesEdit, g_option.favorites);
     CheckDlgButton(dialog, IDC_MATCH_SIZE, g_option.size != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -281,6 +249,7 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_EACH_MONITOR, g_option.eachMonitor != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ORIENTATION, g_option.orientation != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SPAN, g_option.span != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_FOLDER_WEIGHT, g_option.folderWeight == 1 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, IDC_EACH_MONITOR), g_option.span == 0);
     ShowSetAsideCount(dialog);
     FillIntervals(dialog, g_option.interval);
@@ -460,6 +429,9 @@ void Toggle(HWND dialog, int id)
 
 void Command(HWND dialog, int id, int code)
 {
+    if (FolderListCommand(dialog, id, code)) {
+        return;
+    }
     switch (id) {
     case IDOK:
         Save(dialog);
@@ -521,7 +493,10 @@ INT_PTR CALLBACK OptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
             SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons->large));
         }
         InitDialog(dialog);
-        return TRUE;
+        // The selected folder's box, where a first start types the folder,
+        // rather than the list before it.
+        SetFocus(g_wallpaperDirEdit);
+        return FALSE;
     }
     case WM_COMMAND:
         Command(dialog, LOWORD(wParam), HIWORD(wParam));

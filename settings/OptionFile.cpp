@@ -16,9 +16,21 @@ namespace {
 
 const char kSection[] = "OPTION";
 
+// The key of a folder's setting: `base` for the first folder, base + "2" ..
+// for the others.
+void SlotKey(const char* base, int slot, char* key, int size)
+{
+    if (slot == 0) {
+        lstrcpynA(key, base, size);
+    } else {
+        wsprintfA(key, "%s%d", base, slot + 1);
+    }
+}
+
 }  // namespace
 
 char g_iniPath[kPathBufferSize];
+const char kDefaultSkip[] = "@eaDir;#recycle;#snapshot;$RECYCLE.BIN;System Volume Information;.*";
 
 namespace {
 
@@ -223,6 +235,29 @@ bool FileBytes(const OptionText& option, std::string* bytes)
     return true;
 }
 
+bool HasKey(const Lines& lines, const char* key)
+{
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        if (IsSectionLine(line)) {
+            inSection = IsSection(line, kSection);
+        } else if (inSection && SameAsciiText(KeyOf(line), key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A key added with several folders is written where its value is not the
+// default or the file has it already, so that a file of one folder saved
+// again stays as it was.
+void SetNewKey(Lines* lines, const char* key, const std::string& value, bool isDefault)
+{
+    if (!isDefault || HasKey(*lines, key)) {
+        SetKey(lines, key, value);
+    }
+}
+
 // Writes `text` over the option file, whole and atomically.
 int ReplaceOptionFile(const OptionText& text)
 {
@@ -284,6 +319,32 @@ void ReadText(const OptionText& text, const char* key, char* field)
     }
     lstrcpynA(field, value.c_str(), kPathBufferSize);
     CutToWholeCharacters(field);
+}
+
+// As ReadText, into a field of `size` bytes, with `fallback` for a key that
+// is not there.
+void ReadListText(const OptionText& text, const char* key, const char* fallback, char* field, int size)
+{
+    std::string value;
+    if (!FindValue(text.lines, key, &value)) {
+        lstrcpynA(field, fallback, size);
+        return;
+    }
+    std::wstring wide;
+    std::string ansi;
+    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value.data(), value.size(), &wide) &&
+        ToCodePage(CP_ACP, wide, &ansi, false)) {
+        value.swap(ansi);
+    }
+    // Cut after the last whole character that fits.
+    size_t end = 0;
+    for (size_t next = 0; next < value.size(); end = next) {
+        next += IsDBCSLeadByte(static_cast<BYTE>(value[next])) && next + 1 < value.size() ? 2 : 1;
+        if (next > static_cast<size_t>(size - 1)) {
+            break;
+        }
+    }
+    lstrcpynA(field, value.c_str(), static_cast<int>(end) + 1);
 }
 
 // A key of the first release, read as GetPrivateProfileInt does: a missing
@@ -353,6 +414,21 @@ void FillOption(const OptionText& text, OptionData* option)
     option->holdFullScreen = ReadNewInt(text, "holdFullScreen", 1);
     option->holdOnBattery = ReadNewInt(text, "holdOnBattery", 0);
     ReadText(text, "favorites", option->favorites);
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        char key[16];
+        if (slot > 0) {
+            SlotKey("dir", slot, key, sizeof key);
+            ReadText(text, key, FolderOf(option, slot));
+        }
+        SlotKey("levels", slot, key, sizeof key);
+        option->levels[slot] = ReadNewInt(text, key, 5);
+        SlotKey("monitors", slot, key, sizeof key);
+        ReadListText(text, key, "", option->monitors[slot], kMonitorListSize);
+    }
+    option->folderWeight = ReadNewInt(text, "folderWeight", 0);
+    // Present but empty is a list of no names: every folder is walked.
+    ReadListText(text, "skip", kDefaultSkip, option->skip, kSkipListSize);
+    option->skipHidden = ReadNewInt(text, "skipHidden", 1);
 }
 
 }  // namespace
@@ -444,6 +520,21 @@ int WriteOption(const OptionData* option)
             SetKey(&text.lines, entry.key, Decimal(entry.value));
         }
         SetKey(&text.lines, "favorites", ValueIn(text, option->favorites));
+        for (int slot = 0; slot < kMaxFolders; ++slot) {
+            const bool given = FolderOf(option, slot)[0] != '\0';
+            char key[16];
+            if (slot > 0) {
+                SlotKey("dir", slot, key, sizeof key);
+                SetNewKey(&text.lines, key, ValueIn(text, FolderOf(option, slot)), !given);
+            }
+            SlotKey("levels", slot, key, sizeof key);
+            SetNewKey(&text.lines, key, Decimal(option->levels[slot]), !given || option->levels[slot] == 5);
+            SlotKey("monitors", slot, key, sizeof key);
+            SetNewKey(&text.lines, key, option->monitors[slot], !given || option->monitors[slot][0] == '\0');
+        }
+        SetNewKey(&text.lines, "folderWeight", Decimal(option->folderWeight), option->folderWeight == 0);
+        SetNewKey(&text.lines, "skip", ValueIn(text, option->skip), std::strcmp(option->skip, kDefaultSkip) == 0);
+        SetNewKey(&text.lines, "skipHidden", Decimal(option->skipHidden), option->skipHidden == 1);
         return ReplaceOptionFile(text);
     } catch (const std::bad_alloc&) {
         return 0;

@@ -29,6 +29,12 @@ thread_local const WIN32_FIND_DATAW* g_walkedEntry = nullptr;
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager)
 {
+    return EnumFilesWithin(dir, extList, depth, proc, manager, nullptr, nullptr);
+}
+
+int EnumFilesWithin(const char* dir, const char* extList, int depth, EnumFilesProc proc,
+                    CSusiePluginManager* manager, EnterDirectoryProc enter, void* context)
+{
     if (dir == nullptr || proc == nullptr) {
         return 0;
     }
@@ -73,7 +79,9 @@ int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc pro
             if (depth != 0 && nameLength + dirLength + 1 <= kMaxPathChars) {
                 char subPath[kPathBufferSize];
                 wsprintfA(subPath, endsWithSeparator ? "%s%s" : "%s\\%s", dir, name);
-                count += EnumFiles(subPath, extList, depth, proc, manager);
+                if (enter == nullptr || enter(subPath, entry.cFileName, entry.dwFileAttributes, context) != 0) {
+                    count += EnumFilesWithin(subPath, extList, depth, proc, manager, enter, context);
+                }
             }
         } else if (MatchExtension(name, extList)) {
             // Kept and put back, so that a callback may walk again.

@@ -23,6 +23,17 @@ typedef int (*EnumFilesProc)(const char* dir, const char* fileName, CSusiePlugin
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager);
 
+// Asked before the walk enters a subdirectory: `path` is the joined path it
+// would enter, `name` its name as listed, `attributes` its file attributes.
+// Non-zero lets the walk enter it.
+typedef int (*EnterDirectoryProc)(const char* path, const wchar_t* name, unsigned long attributes,
+                                  void* context);
+
+// As EnumFiles, but a subdirectory is entered only when `enter` (may be
+// null: all are) lets it.
+int EnumFilesWithin(const char* dir, const char* extList, int depth, EnumFilesProc proc,
+                    CSusiePluginManager* manager, EnterDirectoryProc enter, void* context);
+
 // A file's size and last write time (a FILETIME as one number).
 struct FileStamp {
     unsigned long long size;

@@ -34,6 +34,13 @@
 
 namespace {
 
+// The round of a run of one folder.
+int OpenRoundOf(const char* dataDir, const char* folder)
+{
+    const char* const folders[] = {folder};
+    return OpenRound(dataDir, folders, 1);
+}
+
 // A TDAT picture's header alone: the plug-in learns its size from it.
 std::string Tdat(int width, int height)
 {
@@ -130,7 +137,12 @@ struct PictureMemory : ::testing::Test {
                 char ansi[MAX_PATH * 2] = {};
                 const std::wstring path = name.substr(at);
                 WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
-                record.opened.insert(ansi);
+                // The walk opens each folder to know it however it is
+                // reached; only pictures count here.
+                const DWORD attributes = GetFileAttributesA(ansi);
+                if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                    record.opened.insert(ansi);
+                }
             }
         }
         for (const std::string& log : Logs()) {
@@ -643,7 +655,7 @@ TEST_F(PictureMemory, ItsSizesGiveTheFilterAndTheMonitorsTheSameCandidatesAndDra
             ClosePictureMemory();
             opens.push_back(StopCountingOpens());
             listings.push_back(Listing(manager));
-            ASSERT_EQ(OpenRound(data.c_str(), pictures.c_str()), 1);
+            ASSERT_EQ(OpenRoundOf(data.c_str(), pictures.c_str()), 1);
             SeedRandom(11);
             std::vector<std::string> drawn;
             for (int round = 0; round < 3; ++round) {

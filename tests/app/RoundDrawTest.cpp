@@ -16,6 +16,13 @@
 
 namespace {
 
+// The round of a run of one folder.
+int OpenRoundOf(const char* dataDir, const char* folder)
+{
+    const char* const folders[] = {folder};
+    return OpenRound(dataDir, folders, 1);
+}
+
 char* HeapCopy(const std::string& text)
 {
     char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, text.size() + 1));
@@ -51,7 +58,7 @@ struct RoundDraw : ::testing::Test {
     std::string Run(const std::string& avoid = "")
     {
         Walk();
-        EXPECT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+        EXPECT_EQ(OpenRoundOf(data.path.c_str(), pictures.path.c_str()), 1);
         const char* const avoided[] = {avoid.empty() ? nullptr : avoid.c_str()};
         const int index = DrawRoundPicture(1, nullptr, nullptr, avoided, 1);
         if (index >= 0) {
@@ -91,7 +98,7 @@ TEST_F(RoundDraw, NeverTheAvoidedOneAndAnyOtherOfALargeList)
 {
     TempDir dir("large");
     ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\only.bmp")), 1);
-    ASSERT_EQ(OpenRound(dir.path.c_str(), "C:\\"), 1);
+    ASSERT_EQ(OpenRoundOf(dir.path.c_str(), "C:\\"), 1);
     const char* const only[] = {"C:\\only.bmp"};
     EXPECT_EQ(DrawRoundPicture(0, nullptr, nullptr, only, 1), -1);
     // Letter case makes another picture.
@@ -104,7 +111,7 @@ TEST_F(RoundDraw, NeverTheAvoidedOneAndAnyOtherOfALargeList)
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(AddWallpaperPath(HeapCopy("C:\\p\\" + std::to_string(i) + ".bmp")), 1);
     }
-    ASSERT_EQ(OpenRound(dir.path.c_str(), "C:\\p"), 1);
+    ASSERT_EQ(OpenRoundOf(dir.path.c_str(), "C:\\p"), 1);
     const int current = 32770;
     const char* const avoid[] = {GetWallpaperAt(current)};
     SeedRandom(20261222);
@@ -147,7 +154,7 @@ TEST_F(RoundDraw, DrawsOfOneRunShareTheRound)
 {
     List(6);
     SeedRandom(7);
-    ASSERT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+    ASSERT_EQ(OpenRoundOf(data.path.c_str(), pictures.path.c_str()), 1);
     // Two monitors that take even positions only, and one that takes any.
     const int first = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
     const int second = DrawRoundPicture(1, Even, nullptr, nullptr, 0);
@@ -170,7 +177,7 @@ TEST_F(RoundDraw, DrawsOfOneRunShareTheRound)
     ASSERT_EQ(CloseRound(), 1);
 
     // The next run finds all but the dropped one shown.
-    ASSERT_EQ(OpenRound(data.path.c_str(), pictures.path.c_str()), 1);
+    ASSERT_EQ(OpenRoundOf(data.path.c_str(), pictures.path.c_str()), 1);
     EXPECT_STREQ(GetRoundLastPicture(), GetWallpaperAt(first));
     EXPECT_EQ(DrawRoundPicture(1, nullptr, nullptr, nullptr, 0), odd);
 }

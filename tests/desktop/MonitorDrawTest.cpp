@@ -15,6 +15,13 @@
 
 namespace {
 
+// The round of a run of one folder.
+int OpenRoundOf(const char* dataDir, const char* folder)
+{
+    const char* const folders[] = {folder};
+    return OpenRound(dataDir, folders, 1);
+}
+
 // The walk over `dir` with the size filter and these monitor sizes.
 void WalkWithMonitors(const std::string& dir, const std::vector<SIZE>& monitors)
 {
@@ -54,7 +61,7 @@ TEST(MonitorDraw, EachMonitorDrawsFromItsOwnSizeAvoidingWhatIsTaken)
     const std::string wide1 = dir / "wide1.bmp";
     for (unsigned seed = 1; seed <= 20; ++seed) {
         SeedRandom(seed);
-        ASSERT_EQ(OpenRound(data.path.c_str(), dir.path.c_str()), 1);
+        ASSERT_EQ(OpenRoundOf(data.path.c_str(), dir.path.c_str()), 1);
         // Two mirrored or same-sized monitors showing wide1 now.
         const std::string first = Draw(wide, 1, wide1);
         const std::string second = Draw(wide, 1, wide1);

@@ -635,3 +635,77 @@ TEST(OptionDialog, ThePicturesSetAsideAreCountedAndCleared)
     }
     EXPECT_EQ(ReadBytes(list), "\xEF\xBB\xBF" "C:\\\xC3\x28.bmp\r\n");
 }
+
+// The list of folders: shown from option.ini, reordered, changed and
+// thinned on screen, and saved in list order with each folder's levels and
+// monitors; a monitor number the desktop lacks now is kept.
+TEST(OptionDialog, TheFolderListIsSavedAndReadBack)
+{
+    InstalledProgram program("folders");
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=C:\\a\r\nlevels=1\r\ndir2=C:\\b\r\nmonitors2=2,7\r\ndir4=C:\\d\r\n"
+                                  "folderWeight=1\r\nskip=x*\r\n");
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        HWND list = settings.Item(IDC_FOLDER_LIST);
+        const auto select = [&](int index) {
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            SendMessageA(settings.dialog, WM_COMMAND, MAKEWPARAM(IDC_FOLDER_LIST, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        };
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "C:\\a");
+        EXPECT_FALSE(settings.Checked(IDC_FOLDER_SUBFOLDERS));
+        EXPECT_TRUE(settings.Checked(IDC_FOLDER_WEIGHT));
+        EXPECT_FALSE(IsWindowEnabled(settings.Item(IDC_FOLDER_UP)));
+
+        select(1);
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "C:\\b");
+        EXPECT_TRUE(settings.Checked(IDC_FOLDER_SUBFOLDERS));
+        Click(settings.dialog, IDC_FOLDER_UP);
+        EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+        Click(settings.dialog, IDC_FOLDER_SUBFOLDERS);
+        // Monitor 1 added to its list of 2 and 7, which this desktop lacks.
+        HWND monitors = settings.Item(IDC_FOLDER_MONITORS);
+        ASSERT_GE(SendMessageA(monitors, LB_GETCOUNT, 0, 0), 1);
+        SendMessageA(monitors, LB_SETSEL, TRUE, 0);
+        SendMessageA(settings.dialog, WM_COMMAND, MAKEWPARAM(IDC_FOLDER_MONITORS, LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(monitors));
+        // Each monitor's number on it, gone with a click.
+        Click(settings.dialog, IDC_IDENTIFY_MONITORS);
+        HWND number = FindWindowA("VelmoraMonitorNumber", nullptr);
+        ASSERT_NE(number, nullptr) << "no number shown";
+        DWORD owner = 0;
+        GetWindowThreadProcessId(number, &owner);
+        EXPECT_EQ(owner, settings.run->Id());
+        SendMessageA(number, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        EXPECT_FALSE(IsWindow(number));
+        // The path typed replaces the selected folder's.
+        select(1);
+        SetTextOf(settings.Item(IDC_WALLPAPER_DIR), "C:\\a2");
+        select(2);
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "C:\\d");
+        Click(settings.dialog, IDC_REMOVE_FOLDER);
+        EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+        Click(settings.dialog, IDOK);
+        settings.ExpectClosed();
+    }
+    const std::string saved = ReadBytes(program.IniPath());
+    for (const char* line : {"\r\ndir=C:\\b\r\n", "\r\nlevels=1\r\n", "\r\nmonitors=1,2,7\r\n", "\r\ndir2=C:\\a2\r\n",
+                             "\r\nlevels2=1\r\n", "\r\ndir4=\r\n", "\r\nfolderWeight=1\r\n", "\r\nskip=x*\r\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line << "\n" << saved;
+    }
+    EXPECT_EQ(saved.find("monitors2=2"), std::string::npos) << saved;
+
+    // Opened again it shows what was saved.
+    {
+        SettingsWindow settings(program);
+        ASSERT_NE(settings.dialog, nullptr);
+        EXPECT_EQ(SendMessageA(settings.Item(IDC_FOLDER_LIST), LB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(TextOf(settings.Item(IDC_WALLPAPER_DIR)), "C:\\b");
+        EXPECT_FALSE(settings.Checked(IDC_FOLDER_SUBFOLDERS));
+        EXPECT_GT(SendMessageA(settings.Item(IDC_FOLDER_MONITORS), LB_GETSEL, 0, 0), 0);
+        Click(settings.dialog, IDCANCEL);
+        settings.ExpectClosed();
+    }
+}

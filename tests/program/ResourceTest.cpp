@@ -111,7 +111,8 @@ private:
 // A predefined class as the template names it: by its ordinal or by name.
 std::wstring ClassName(const std::wstring& inTemplate)
 {
-    const wchar_t* const ordinals[][2] = {{L"#128", L"BUTTON"}, {L"#129", L"EDIT"}, {L"#130", L"STATIC"}, {L"#133", L"COMBOBOX"}};
+    const wchar_t* const ordinals[][2] = {{L"#128", L"BUTTON"}, {L"#129", L"EDIT"}, {L"#130", L"STATIC"}, {L"#131", L"LISTBOX"},
+                                            {L"#133", L"COMBOBOX"}};
     std::wstring name = inTemplate;
     for (wchar_t& c : name) {
         c = towupper(c);
@@ -143,8 +144,8 @@ TEST(Resources, DialogTemplateGivesEveryControlItsPlaceStyleAndText)
     ASSERT_EQ(count, std::size(kControls));
     in.Short();
     in.Short();
-    EXPECT_EQ(in.Short(), 270);
-    EXPECT_EQ(in.Short(), 402);
+    EXPECT_EQ(in.Short(), 365);
+    EXPECT_EQ(in.Short(), 290);
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "menu";
     EXPECT_EQ(in.TextOrOrdinal(), L"") << "class";
     EXPECT_EQ(in.TextOrOrdinal(), Wide(kDialogCaption));

@@ -40,6 +40,11 @@ OptionData Filled(const char* dir, const char* plugin, int size, int save, int b
     option.onUnlock = 1;
     option.onResume = 1;
     option.holdFullScreen = 1;
+    for (int& levels : option.levels) {
+        levels = 5;
+    }
+    lstrcpyA(option.skip, kDefaultSkip);
+    option.skipHidden = 1;
     return option;
 }
 
@@ -463,4 +468,85 @@ TEST(WriteOption, AReaderFindsTheOldFileOrTheNewOneNeverAMix)
     }
     EXPECT_EQ(reader.Stop(), 0u);
     EXPECT_EQ(ReadBytes(g_iniPath), firstText);
+}
+
+TEST(SeveralFolders, TheFolderKeysAndTheWalksRulesReadWithTheirDefaults)
+{
+    TempDir temp("optfolders");
+    const std::string path = temp / "option.ini";
+    const struct Case {
+        const char* text;
+        const char* skip;
+        int skipHidden;
+        int folderWeight;
+    } cases[] = {
+        {"[OPTION]\r\ndir=C:\\a\r\n", kDefaultSkip, 1, 0},
+        {"[OPTION]\r\nskip=\r\nskipHidden=0\r\nfolderWeight=1\r\n", "", 0, 1},
+        {"[OPTION]\r\nskip=tmp*;@eaDir\r\nskipHidden=x\r\nfolderWeight=\r\n", "tmp*;@eaDir", 1, 0},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.text);
+        const OptionData option = Read(path);
+        EXPECT_STREQ(option.skip, c.skip) << c.text;
+        EXPECT_EQ(option.skipHidden, c.skipHidden) << c.text;
+        EXPECT_EQ(option.folderWeight, c.folderWeight) << c.text;
+        for (int slot = 1; slot < kMaxFolders; ++slot) {
+            EXPECT_STREQ(FolderOf(&option, slot), "");
+        }
+    }
+    WriteBytes(path, "[OPTION]\r\ndir=C:\\a\r\nlevels=1\r\nmonitors=2\r\ndir3=D:\\c\r\nlevels3=9\r\n"
+                     "monitors3=1, 3\r\ndir16=..\\p\r\nlevels16=abc\r\n");
+    const OptionData option = Read(path);
+    EXPECT_STREQ(option.dir, "C:\\a");
+    EXPECT_EQ(option.levels[0], 1);
+    EXPECT_STREQ(option.monitors[0], "2");
+    EXPECT_STREQ(FolderOf(&option, 1), "");
+    EXPECT_STREQ(FolderOf(&option, 2), "D:\\c");
+    EXPECT_EQ(option.levels[2], 9);
+    EXPECT_EQ(WalkLevels(option.levels[2]), 5);
+    EXPECT_STREQ(option.monitors[2], "1, 3");
+    EXPECT_STREQ(FolderOf(&option, 15), "..\\p");
+    EXPECT_EQ(option.levels[15], 5);
+}
+
+TEST(SeveralFolders, WrittenBackAFolderRemovedEmptiesItsKeysAndOneFolderAddsNone)
+{
+    TempDir temp("optfolderswrite");
+    UseIniPath(temp / "option.ini");
+    OptionData option = Filled("C:\\a", "", 0, 1, 0);
+    lstrcpyA(FolderOf(&option, 1), "D:\\b");
+    option.levels[1] = 1;
+    lstrcpyA(option.monitors[1], "2,3");
+    lstrcpyA(FolderOf(&option, 15), "E:\\last");
+    option.folderWeight = 1;
+    lstrcpyA(option.skip, "");
+    option.skipHidden = 0;
+    ASSERT_EQ(WriteOption(&option), 1);
+    const std::string text = ReadBytes(g_iniPath);
+    for (const char* line : {"\r\ndir2=D:\\b\r\n", "\r\nlevels2=1\r\n", "\r\nmonitors2=2,3\r\n", "\r\ndir16=E:\\last\r\n",
+                             "\r\nfolderWeight=1\r\n", "\r\nskip=\r\n", "\r\nskipHidden=0\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find("dir3"), std::string::npos) << text;
+    const OptionData back = Read(g_iniPath);
+    for (int slot = 0; slot < kMaxFolders; ++slot) {
+        EXPECT_STREQ(FolderOf(&back, slot), FolderOf(&option, slot)) << slot;
+        EXPECT_EQ(back.levels[slot], option.levels[slot]) << slot;
+        EXPECT_STREQ(back.monitors[slot], option.monitors[slot]) << slot;
+    }
+    EXPECT_EQ(back.folderWeight, 1);
+    EXPECT_STREQ(back.skip, "");
+    EXPECT_EQ(back.skipHidden, 0);
+
+    // The second folder removed, the walk's rules back to their defaults.
+    lstrcpyA(FolderOf(&option, 1), "");
+    option.monitors[1][0] = '\0';
+    option.levels[1] = 5;
+    lstrcpyA(option.skip, kDefaultSkip);
+    ASSERT_EQ(WriteOption(&option), 1);
+    const OptionData again = Read(g_iniPath);
+    EXPECT_STREQ(FolderOf(&again, 1), "");
+    EXPECT_STREQ(again.monitors[1], "");
+    EXPECT_STREQ(again.skip, kDefaultSkip);
+    EXPECT_STREQ(FolderOf(&again, 15), "E:\\last");
 }
