@@ -1,12 +1,15 @@
 // folders-bench WORK_DIR [REPEATS]
 //
 // Change runs over one wallpaper folder of 50,000 pictures against four
-// folders of 12,500 (the same kind of tree, cut in four), with the filter off
-// and warm with the filter on (the picture memory of every folder known),
-// and four folders beside a fifth and sixth that are not there (a missing
-// drive and a missing folder). Bitmaps only, so that loading plug-ins, the
+// folders of 12,500 (the same kind of tree, cut in four, so of four times
+// its 121 directories), with the filter off and warm with the filter on (the
+// picture memory of every folder known), and four folders beside a fifth and
+// sixth that are not there (a missing drive and a missing folder); bare walks
+// of the same trees, and the folder walk (which knows each directory by its
+// identity) against the bare one. Bitmaps only, so that loading plug-ins, the
 // same in each, does not hide the difference. Prints the medians of REPEATS
-// runs, taken in turns, and the ratios against their goals.
+// runs, taken in turns, and the ratios against their goals: the runs'
+// ratios also beyond what the four trees' extra directories cost a bare walk.
 #include <windows.h>
 
 #include <algorithm>
@@ -18,6 +21,8 @@
 
 #include "app/ChangeRun.h"
 #include "bench/PictureTree.h"
+#include "library/FolderWalk.h"
+#include "util/DirectoryWalk.h"
 
 namespace {
 
@@ -54,10 +59,14 @@ OptionData Options(const std::vector<std::string>& folders, int size)
     return option;
 }
 
+int CountFile(const char*, const char*, CSusiePluginManager*)
+{
+    return 1;
+}
+
 struct Figure {
     const char* name;
-    OptionData option;
-    std::string dataDir;
+    std::function<void()> run;
     std::vector<double> milliseconds;
 };
 
@@ -97,22 +106,46 @@ int main(int argc, char** argv)
     withMissing.push_back("Q:\\velmora-not-there");
     withMissing.push_back(work + "\\not-there");
 
-    std::vector<Figure> figures = {
-        {"one folder, filter off", Options({whole}, 0), work + "\\data-one", {}},
-        {"four folders, filter off", Options(parts, 0), work + "\\data-four", {}},
-        {"one folder, filter on, memory known", Options({whole}, 1), work + "\\data-one", {}},
-        {"four folders, filter on, memory known", Options(parts, 1), work + "\\data-four", {}},
-        {"four folders and two not there, filter off", Options(withMissing, 0), work + "\\data-missing", {}},
+    const OptionData oneOff = Options({whole}, 0);
+    const OptionData fourOff = Options(parts, 0);
+    const OptionData oneOn = Options({whole}, 1);
+    const OptionData fourOn = Options(parts, 1);
+    const OptionData missingOff = Options(withMissing, 0);
+    const std::string dataOne = work + "\\data-one";
+    const std::string dataFour = work + "\\data-four";
+    const std::string dataMissing = work + "\\data-missing";
+    for (const std::string& dir : {dataOne, dataFour, dataMissing}) {
+        CreateDirectoryA(dir.c_str(), nullptr);
+    }
+    const auto bareWalks = [](const std::vector<std::string>& trees) {
+        for (const std::string& tree : trees) {
+            EnumFiles(tree.c_str(), "bmp", kTreeDepth, CountFile, nullptr);
+        }
     };
+    SkipNames noNames;
+    const WalkRules rules = {&noNames, true};
+    std::vector<Figure> figures = {
+        {"bare walk, one tree", [&] { bareWalks({whole}); }, {}},
+        {"bare walk, four trees", [&] { bareWalks(parts); }, {}},
+        {"folder walk, one tree", [&] {
+             BeginFolderWalks();
+             WalkFolder(whole.c_str(), kTreeDepth, rules, "bmp", CountFile, nullptr);
+             EndFolderWalks();
+         }, {}},
+        {"one folder, filter off", [&] { ChangeWallpaper(&oneOff, dataOne.c_str()); }, {}},
+        {"four folders, filter off", [&] { ChangeWallpaper(&fourOff, dataFour.c_str()); }, {}},
+        {"one folder, filter on, memory known", [&] { ChangeWallpaper(&oneOn, dataOne.c_str()); }, {}},
+        {"four folders, filter on, memory known", [&] { ChangeWallpaper(&fourOn, dataFour.c_str()); }, {}},
+        {"four folders and two not there, filter off", [&] { ChangeWallpaper(&missingOff, dataMissing.c_str()); }, {}},
+    };
+    // Untimed: the memory of every folder learnt once.
     for (Figure& figure : figures) {
-        CreateDirectoryA(figure.dataDir.c_str(), nullptr);
-        // Untimed: the memory of every folder learnt once.
-        ChangeWallpaper(&figure.option, figure.dataDir.c_str());
+        figure.run();
     }
     for (int repeat = 0; repeat < repeats; ++repeat) {
         for (Figure& figure : figures) {
             const double start = Now();
-            ChangeWallpaper(&figure.option, figure.dataDir.c_str());
+            figure.run();
             figure.milliseconds.push_back(Now() - start);
         }
     }
@@ -120,11 +153,18 @@ int main(int argc, char** argv)
     for (const Figure& figure : figures) {
         std::printf("  %-46s %8.1f ms\n", figure.name, Median(figure.milliseconds));
     }
-    const double off = Median(figures[1].milliseconds) / Median(figures[0].milliseconds);
-    const double on = Median(figures[3].milliseconds) / Median(figures[2].milliseconds);
-    const double missing = Median(figures[4].milliseconds) - Median(figures[1].milliseconds);
+    const auto median = [&](int i) { return Median(figures[static_cast<size_t>(i)].milliseconds); };
+    const double walks = median(1) / median(0);
+    const double off = median(4) / median(3);
+    const double on = median(6) / median(5);
+    const double missing = median(7) - median(4);
+    std::printf("  %-46s %5.3fx  (four times the directories)\n", "bare walks, four trees / one", walks);
+    std::printf("  %-46s %5.3fx  (%.1f ms for 121 directories)\n", "folder walk / bare walk, one tree",
+                median(2) / median(0), median(2) - median(0));
     PrintGoal("change run, four folders / one", off, 1.05);
+    PrintGoal("  the same beyond the four trees' bare walks", (median(4) - median(1)) / (median(3) - median(0)), 1.05);
     PrintGoal("warm filtered run, four folders / one", on, 1.05);
+    PrintGoal("  the same beyond the four trees' bare walks", (median(6) - median(1)) / (median(5) - median(0)), 1.05);
     std::printf("  %-46s %5.1f ms  goal <= 50 ms  %s\n", "two folders not there, beyond the others", missing,
                 missing <= 50 ? "met" : "MISSED");
     return 0;
