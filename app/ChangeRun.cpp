@@ -46,6 +46,9 @@ const char kNoneListed[] =
 const char kConvertedHeld[] =
     "変換した壁紙(convert.bmp)を書き込めませんでした\r\n"
     "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
+const char kMonitorFileHeld[] =
+    "画面ごとに変換した壁紙(monitor_X_Y_WxH.bmp)を書き込めませんでした\r\n"
+    "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
 const char kMonitorGone[] =
     "壁紙を変更する画面が見つからないため、変更しませんでした\r\n"
     "(画面の配置や解像度が変わった可能性があります)\r\n\r\n";
@@ -178,6 +181,9 @@ void ReportMonitorRun(MonitorRunResult result)
         break;
     case kNoneSettableOnMonitors:
         ShowError(kNoneSettable);
+        break;
+    case kMonitorFileUnwritten:
+        ShowError(kMonitorFileHeld);
         break;
     case kMonitorsChanged:
     case kMonitorsUnchanged:

@@ -21,6 +21,7 @@
 #include "desktop/StitchedWallpaper.h"
 #include "desktop/WallpaperStyle.h"
 #include "susie/SusiePluginManager.h"
+#include "util/AtomicFile.h"
 #include "util/MultibyteText.h"
 
 namespace {
@@ -49,7 +50,7 @@ struct Redraw {
     bool fromRound;   // drawn: another may be drawn; else given, and kept when it fails
     bool dropped;     // a candidate was dropped as one that cannot be set
     bool tried;       // a stitched part's source ran
-    bool unwritten;   // the bitmap's rows could not be written
+    bool unwritten;   // a file of the data folder could not be written
 };
 
 SIZE SizeOf(const RECT& rect)
@@ -275,6 +276,12 @@ bool ShowThroughClass(std::vector<MonitorChoice>* choices, const char* dataDir)
         }
         while (choice.chosen && PrepareMonitorPicture(choice.picture, choice.plugin, size.cx, size.cy, choice.mode,
                                                       choice.background, output, file) == 0) {
+            // Every other picture would fail on a file that another program
+            // holds: the run stops at the first.
+            if (!CanBeReplaced(output)) {
+                choice.redraw->unwritten = true;
+                return false;
+            }
             ChooseAgain(&choice);
         }
         if (choice.chosen) {
@@ -348,6 +355,9 @@ MonitorRunResult ShowChoices(const OptionData* option, const char* dataDir, CSus
     // The class stores what it sets, so a change for this logon only is
     // stitched on every version.
     const bool throughClass = option->save != 0 && HasDesktopWallpaperClass() && ShowThroughClass(choices, dataDir);
+    if (choices->front().redraw->unwritten) {
+        return kMonitorFileUnwritten;
+    }
     if (!throughClass) {
         if (!AnyChosen(*choices)) {
             return kNoneSettableOnMonitors;

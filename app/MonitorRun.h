@@ -26,6 +26,7 @@ enum MonitorRunResult {
     kOnlyPicturesShown,      // the only suitable ones are what the monitors show
     kNoneSettableOnMonitors, // every suitable candidate failed to be set
     kMonitorsUnchanged,      // pictures were drawn, but no file could be written or memory ran out
+    kMonitorFileUnwritten,   // a monitor's file cannot be written now: nothing changed
 };
 
 // Draws for one monitor of `place`'s size, from the open round (see
@@ -46,7 +47,9 @@ int DrawForMonitor(const RECT& place, int sizeSetting, int orientation, int noRe
 // the folders that serve it (see FoldersOfMonitor): through the desktop-wallpaper class
 // where it exists and `option->save` is set, else, or when the class fails,
 // as one stitched bitmap (stitched.bmp in `dataDir`). Converted pictures of
-// the class's way go to a file per place in `dataDir`. A monitor for which no
+// the class's way go to a file per place in `dataDir`; where one of them
+// cannot be written (held by another program, read-only), the run stops
+// there and changes nothing. A monitor for which no
 // picture is left keeps what it shows. What each monitor shows is remembered
 // in `dataDir` and added to the history (see PictureHistory.h), and so is
 // the round. With `only` (may be null) only the place of that rectangle gets

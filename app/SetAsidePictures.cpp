@@ -354,7 +354,14 @@ int SetPictureAside(const char* dataDir, const char* picture)
 {
     char path[kPathBufferSize];
     ListText list;
-    if (JoinPath(dataDir, kListName, path) == 0 || ReadList(dataDir, &list) < 0) {
+    if (JoinPath(dataDir, kListName, path) == 0) {
+        return 0;
+    }
+    const int read = ReadList(dataDir, &list);
+    if (read == kListUnreadable) {
+        return -1;
+    }
+    if (read < 0) {
         return 0;
     }
     try {

@@ -37,7 +37,9 @@ int AddWallpaperNotSetAside(const char* dir, const char* fileName, CSusiePluginM
 // in UTF-8 with a byte-order mark when that is new, the code page cannot
 // spell the name, or the list would not read back as exactly these names. Replaced atomically. Returns 1 when the list names the
 // picture (also when it did before); 0 when the file is damaged or
-// over-large, or cannot be read or written, and it is then as it was.
+// over-large, or cannot be written; -1 when it is there but cannot be read
+// now (another program holds it still after a moment). The file is then as
+// it was.
 int SetPictureAside(const char* dataDir, const char* picture);
 
 // The number of different pictures the list in `dataDir` names (0 without a

@@ -39,7 +39,14 @@ void RunSetAside(void* context)
         return;
     }
     const ShownPicture aside = shown[static_cast<size_t>(request->entry) - 1];
-    if (SetPictureAside(request->dataDir, aside.picture) == 0) {
+    const int setAside = SetPictureAside(request->dataDir, aside.picture);
+    // The change run could not read the list either, and would only say so
+    // a second time.
+    if (setAside < 0) {
+        ShowProgramMessage(nullptr, kSetAsideListUnreadable, "ERROR", MB_ICONERROR);
+        return;
+    }
+    if (setAside == 0) {
         ShowProgramMessage(nullptr, kListNotWritten, "ERROR", MB_ICONERROR);
     }
     ChangeMonitorWallpaper(request->option, request->dataDir, aside.place);

@@ -8,6 +8,7 @@
 // SetAsidePictures.h) and changes that monitor (see ChangeMonitorWallpaper).
 // Says so in a message box without owner when the memory has no such line,
 // and changes nothing then; says so too when the list cannot be written,
-// and changes the monitor all the same. Takes turns with change runs as
+// and changes the monitor all the same, but when it cannot be read now
+// (see SetPictureAside) only says that, and changes nothing. Takes turns with change runs as
 // ChangeWallpaper does. `option` is only read. Returns 0.
 int SetShownPictureAside(const OptionData* option, const char* dataDir, int entry);

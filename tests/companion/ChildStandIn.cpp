@@ -1,6 +1,7 @@
-// Stands in for the program as the companion's child: appends its start
-// (tick, process id, arguments) to children.txt beside itself, then does
-// what behaviour.txt beside it says: "crash" ends it by an access
+// Stands in for the program as the companion's child: reads behaviour.txt
+// beside itself, then appends its start (tick, process id, arguments) to
+// children.txt beside it, so that a test that has seen the start may rewrite
+// behaviour.txt for the next child at once; then does what it read: "crash" ends it by an access
 // violation, "hang" never ends, "slow" ends after two seconds, "wait" ends
 // once the event Local\\Velmora.Test.Release is set; else it ends at once
 // with code 0.
@@ -29,18 +30,8 @@ void Beside(const char* name, char* path)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
+    const DWORD started = GetTickCount();
     char path[MAX_PATH + 32];
-    Beside("children.txt", path);
-    char line[512];
-    const int length = std::snprintf(line, sizeof line, "%lu %lu %s\r\n", GetTickCount(), GetCurrentProcessId(),
-                                     commandLine);
-    HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
-        CloseHandle(log);
-    }
     Beside("behaviour.txt", path);
     char behaviour[16] = {};
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -49,6 +40,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         DWORD read = 0;
         ReadFile(file, behaviour, sizeof behaviour - 1, &read, nullptr);
         CloseHandle(file);
+    }
+    Beside("children.txt", path);
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "%lu %lu %s\r\n", started, GetCurrentProcessId(),
+                                     commandLine);
+    HANDLE log = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(log);
     }
     if (std::strncmp(behaviour, "crash", 5) == 0) {
         SetUnhandledExceptionFilter(EndByTheFault);

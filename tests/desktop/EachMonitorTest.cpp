@@ -20,6 +20,7 @@
 #include "tests/desktop/MonitorPictures.h"
 #include "tests/desktop/MonitorRig.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
@@ -411,6 +412,42 @@ TEST(ThreeMonitors, AFailingClassCallFallsBackToTheStitchedBitmap)
         // Saved: the tile style stays for the next logon.
         EXPECT_EQ(DesktopValue("TileWallpaper"), "1");
         EXPECT_EQ(DesktopValue("WallpaperStyle"), "0");
+    }
+}
+
+// A monitor's file that another program holds, or that is read-only, is not
+// the pictures' fault: the run stops at the first picture that needs it,
+// says so and changes nothing; once the file is free, those pictures are
+// still there to be shown.
+TEST(ThreeMonitors, AMonitorFileThatCannotBeWrittenStopsTheRunAtOnce)
+{
+    ExpectLayout({kPrimary, kPortrait, kAbove});
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "held open");
+        MonitorTree tree;
+        tree.Marked("wide.bmp", kPrimary, kWideA);
+        tree.Marked("above.bmp", kAbove, kAboveA);
+        for (const char* name : {"tallA.png", "tallB.png", "tallC.png"}) {
+            WriteBytes(tree.pictures + "\\" + name, PngBytes(Width(kPortrait), Height(kPortrait), 0x00C800));
+        }
+        const std::string copies = tree.dir / "copies";
+        MakeDir(copies);
+        StandInClass standIn(copies);
+        const std::string portraitFile = tree.data + "\\monitor_-768_-400_768x1024.bmp";
+        HeldOpen held(portraitFile, readOnly);
+        ASSERT_TRUE(held.held());
+        const std::vector<SeenMessageBox> seen = tree.Run(tree.Options(1, 1));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, kMonitorFileHeld);
+        EXPECT_TRUE(standIn.SetCalls().empty()) << "a monitor was changed";
+        EXPECT_EQ(CurrentWallpaper(), "C:\\before.bmp");
+        EXPECT_FALSE(FileExists(tree.stitched));
+        EXPECT_TRUE(tree.Memory().empty());
+
+        held.Release();
+        EXPECT_TRUE(tree.Run(tree.Options(1, 1)).empty());
+        EXPECT_EQ(standIn.SetCalls().size(), 3u);
+        EXPECT_EQ(tree.ShownOn(kPortrait).substr(0, tree.pictures.size() + 5), tree.pictures + "\\tall");
     }
 }
 

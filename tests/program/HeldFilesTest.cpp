@@ -8,6 +8,7 @@
 
 #include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
+#include "tests/support/HeldFile.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
 
@@ -25,42 +26,6 @@ std::string SolidBitmap(const char* bgr)
     return bytes;
 }
 
-// Another program's hold on `path` until Release(): the file open without
-// sharing, or made read-only.
-class HeldOpen {
-public:
-    explicit HeldOpen(const std::string& path, bool readOnly = false) : path_(path), readOnly_(readOnly)
-    {
-        file_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        held_ = file_ != INVALID_HANDLE_VALUE;
-        if (held_ && readOnly_) {
-            CloseHandle(file_);
-            held_ = SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
-        }
-    }
-    ~HeldOpen() { Release(); }
-    HeldOpen(const HeldOpen&) = delete;
-    HeldOpen& operator=(const HeldOpen&) = delete;
-
-    bool held() const { return held_; }
-
-    void Release()
-    {
-        if (held_ && readOnly_) {
-            SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        } else if (held_) {
-            CloseHandle(file_);
-        }
-        held_ = false;
-    }
-
-private:
-    std::string path_;
-    bool readOnly_;
-    HANDLE file_;
-    bool held_;
-};
-
 // A portable install with two pictures, and its settings.
 struct HeldProgram {
     explicit HeldProgram(const char* tag, const std::string& settings = "") : program(tag)
@@ -74,11 +39,11 @@ struct HeldProgram {
     InstalledProgram program;
 };
 
-// A start that shows one error box with `text` and, once it is answered,
-// ends having left the wallpaper as it was.
-void ExpectRunSays(HeldProgram& held, const char* text)
+// A start with `arguments` that shows one error box with `text` and, once
+// it is answered, ends having left the wallpaper `shown` as it was.
+void ExpectRunSays(HeldProgram& held, const char* text, const char* arguments = "", const char* shown = kBefore)
 {
-    RunningProgram run(held.program.exe);
+    RunningProgram run(held.program.exe, arguments);
     HWND box = run.WaitForOtherDialog(nullptr);
     ASSERT_NE(box, nullptr) << "no message";
     const BoxContents contents = ReadBox(box);
@@ -86,8 +51,8 @@ void ExpectRunSays(HeldProgram& held, const char* text)
     EXPECT_EQ(contents.text, text) << Hex(contents.text);
     PostClick(box, IDOK);
     DWORD code = 1;
-    ASSERT_TRUE(run.WaitForExit(&code));
-    EXPECT_EQ(WallpaperNow(), kBefore);
+    ASSERT_TRUE(run.WaitForExit(&code)) << "a second message";
+    EXPECT_EQ(WallpaperNow(), shown);
 }
 
 // The blue byte of convert.bmp's first pixel: which picture it shows.
@@ -128,6 +93,27 @@ TEST(HeldFiles, ASetAsideListHeldOpenIsSaidUnreadableAndNothingChanges)
     HeldOpen open(held.Path("never.txt"));
     ASSERT_TRUE(open.held());
     ExpectRunSays(held, kSetAsideUnreadable);
+}
+
+// Setting the shown picture aside while the list is held: one box says
+// that the list could not be read, and neither the list nor the wallpaper
+// changes.
+TEST(HeldFiles, SettingAsideWhileTheListIsHeldSaysSoOnceAndChangesNothing)
+{
+    EnterTestDesktop();
+    HeldProgram held("heldaside");
+    ShowWallpaper(kBefore);
+    RunningProgram change(held.program.exe);
+    ASSERT_TRUE(EndsQuietly(change));
+    const std::string shown = WallpaperNow();
+    ASSERT_NE(shown, kBefore);
+    const std::string list = held.Path("pictures\\green.bmp") + "\r\n";
+    WriteBytes(held.Path("never.txt"), list);
+    HeldOpen open(held.Path("never.txt"));
+    ASSERT_TRUE(open.held());
+    ExpectRunSays(held, kSetAsideUnreadable, "/never", shown.c_str());
+    open.Release();
+    EXPECT_EQ(ReadBytes(held.Path("never.txt")), list);
 }
 
 // convert.bmp that cannot be written is not the pictures' fault: the run

@@ -52,3 +52,6 @@ inline constexpr char kSetAsideUnreadable[] =
 inline constexpr char kConvertedHeld[] =
     "変換した壁紙(convert.bmp)を書き込めませんでした\r\n"
     "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
+inline constexpr char kMonitorFileHeld[] =
+    "画面ごとに変換した壁紙(monitor_X_Y_WxH.bmp)を書き込めませんでした\r\n"
+    "他のプログラムが使用中か、読み取り専用の可能性があります。壁紙は変更せず終了します";
