@@ -245,11 +245,11 @@ bool ParseRound(LineReader& reader, const char* folderKey, std::vector<ULONGLONG
     return false;
 }
 
-// Marks every candidate listed with a stamp whose key is among `keys`.
-void MarkShown(const std::vector<ULONGLONG>& keys, unsigned char* flags, unsigned char shownFlag)
+// Marks every candidate of first..end-1 listed with a stamp whose key is
+// among `keys`.
+void MarkShown(const std::vector<ULONGLONG>& keys, int first, int end, unsigned char* flags, unsigned char shownFlag)
 {
-    const int candidates = GetWallpaperCount();
-    for (int i = 0; i < candidates && !keys.empty(); ++i) {
+    for (int i = first; i < end && !keys.empty(); ++i) {
         FileStamp stamp;
         if (GetWallpaperStampAt(i, &stamp) &&
             std::binary_search(keys.begin(), keys.end(), RoundPictureKey(GetWallpaperAt(i), stamp))) {
@@ -339,8 +339,11 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
     return MakeFolderFilePath(dataDir, walkDir, "round-", ".txt", out);
 }
 
-void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags, unsigned char shownFlag, char* last)
+void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
+                   unsigned char shownFlag, char* last)
 {
+    first = first < 0 ? 0 : first;
+    end = end > GetWallpaperCount() ? GetWallpaperCount() : end;
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -357,7 +360,7 @@ void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags
             keys.reserve(static_cast<size_t>(size.QuadPart / (kHexDigits + 2)));
             if (ParseRound(reader, folderKey, &keys, read)) {
                 lstrcpyA(last, read);
-                MarkShown(keys, flags, shownFlag);
+                MarkShown(keys, first, end, flags, shownFlag);
             }
         } catch (const std::bad_alloc&) {
             // A new round.
@@ -369,12 +372,13 @@ void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags
     CloseHandle(file);
 }
 
-int WriteRoundFile(const char* path, const char* folderKey, const char* last, const unsigned char* flags,
-                   unsigned char shownFlag)
+int WriteRoundFile(const char* path, const char* folderKey, const char* last, int first, int end,
+                   const unsigned char* flags, unsigned char shownFlag)
 {
     std::vector<ULONGLONG> keys;
+    end = end > GetWallpaperCount() ? GetWallpaperCount() : end;
     try {
-        for (int i = 0; i < GetWallpaperCount(); ++i) {
+        for (int i = first < 0 ? 0 : first; i < end; ++i) {
             FileStamp stamp;
             if ((flags[i] & shownFlag) != 0 && GetWallpaperStampAt(i, &stamp)) {
                 keys.push_back(RoundPictureKey(GetWallpaperAt(i), stamp));
