@@ -12,6 +12,7 @@
 #include "util/AtomicFile.h"
 #include "util/DirectoryWalk.h"
 #include "util/ExtensionFilter.h"
+#include "util/FileLock.h"
 #include "util/MultibyteText.h"
 
 bool g_pictureMemoryOff = false;
@@ -37,7 +38,7 @@ constexpr LONGLONG kMaxMemoryBytes = 512ll << 20;
 constexpr int kEntryHeadBytes = 28;
 constexpr int kTrailerBytes = 8;
 constexpr DWORD kInBytes = 64 * 1024;
-constexpr SIZE_T kBlockBytes = 256 * 1024;
+constexpr SIZE_T kBlockBytes = 64 * 1024;
 
 // An entry's reader: a plug-in's place in the file's list, or one of these.
 constexpr BYTE kBitmapReader = 255;
@@ -48,11 +49,10 @@ constexpr int kMaxPlugins = 254;
 // met its name and learnt the picture anew.
 constexpr BYTE kReusedBit = 0x80;
 constexpr BYTE kMetBit = 0x40;
-constexpr BYTE kRunBits = kReusedBit | kMetBit;
-
-// learnt[] holds an entry of the file read, or with this bit an offset into
-// the entries measured in this run.
-constexpr DWORD kFreshBit = 0x80000000u;
+// Set in the measured byte of an entry measured in this run, whose reader is
+// a place in the walk's plug-ins rather than the file's.
+constexpr BYTE kFreshBit = 0x20;
+constexpr BYTE kRunBits = kReusedBit | kMetBit | kFreshBit;
 
 struct MemoryState {
     bool read;  // the file is read, the walk's plug-ins not yet known
@@ -85,7 +85,7 @@ struct MemoryState {
     std::vector<bool> readerHolds;
     bool noReaderHolds;
     // What the run learnt, in walk order.
-    std::vector<DWORD> learnt;
+    std::vector<const BYTE*> learnt;
     // Checkpoints: when the last one ended, and whether the run learnt
     // anything since; none when the file names answers that a run without
     // plug-ins could not write again.
@@ -93,7 +93,7 @@ struct MemoryState {
     DWORD checkpointGap;
     bool unsaved;
     bool pluginAnswers;
-    std::string fresh;  // entries in the file's form, readers as places in `plugins`
+    SIZE_T freshBytes;  // of the entries measured in this run
 };
 
 MemoryState g_memory = {};
@@ -335,13 +335,13 @@ void ForgetEntries()
     m.pluginAnswers = false;
 }
 
-void LoadMemory()
+bool LoadMemoryLocked(void*)
 {
     MemoryState& m = g_memory;
-    HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
     LARGE_INTEGER size = {};
     BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kInBytes));
@@ -359,6 +359,15 @@ void LoadMemory()
         HeapFree(GetProcessHeap(), 0, buffer);
     }
     CloseHandle(file);
+    return true;
+}
+
+void LoadMemory()
+{
+    MemoryState& m = g_memory;
+    // Inside the file's lock, as every reader of the program's files: a
+    // writer never finds it held by this read.
+    WithFileLock(m.path, LoadMemoryLocked, nullptr);
     if (!m.parsed) {
         ForgetEntries();
         m.filePlugins.clear();
@@ -463,11 +472,6 @@ BYTE ReaderOf(const PictureAnswer& answer)
     return kNoReader;
 }
 
-void AppendBytes(std::string* out, const void* data, SIZE_T size)
-{
-    out->append(static_cast<const char*>(data), size);
-}
-
 void Remember(const char* name, int length, const FileStamp& stamp, const PictureAnswer& answer)
 {
     MemoryState& m = g_memory;
@@ -481,15 +485,21 @@ void Remember(const char* name, int length, const FileStamp& stamp, const Pictur
     const BYTE measured = answer.measured ? 1 : 0;
     const WORD nameLength = static_cast<WORD>(length);
     try {
-        m.learnt.push_back(kFreshBit | static_cast<DWORD>(m.fresh.size()));
-        AppendBytes(&m.fresh, &stamp.size, 8);
-        AppendBytes(&m.fresh, &stamp.writeTime, 8);
-        AppendBytes(&m.fresh, &width, 4);
-        AppendBytes(&m.fresh, &height, 4);
-        AppendBytes(&m.fresh, &reader, 1);
-        AppendBytes(&m.fresh, &measured, 1);
-        AppendBytes(&m.fresh, &nameLength, 2);
-        AppendBytes(&m.fresh, name, static_cast<SIZE_T>(length));
+        BYTE* entry = EntryRoom(kEntryHeadBytes + static_cast<SIZE_T>(length));
+        if (entry == nullptr) {
+            m.broken = true;
+            return;
+        }
+        std::memcpy(entry, &stamp.size, 8);
+        std::memcpy(entry + 8, &stamp.writeTime, 8);
+        std::memcpy(entry + 16, &width, 4);
+        std::memcpy(entry + 20, &height, 4);
+        entry[24] = reader;
+        entry[25] = static_cast<BYTE>(measured | kFreshBit);
+        std::memcpy(entry + 26, &nameLength, 2);
+        std::memcpy(entry + kEntryHeadBytes, name, static_cast<size_t>(length));
+        m.learnt.push_back(entry);
+        m.freshBytes += kEntryHeadBytes + static_cast<SIZE_T>(length);
     } catch (const std::bad_alloc&) {
         m.broken = true;
     }
@@ -557,7 +567,7 @@ std::vector<int> WrittenPlaces()
 
 // The entry as the new file writes it, with its reader renumbered; false
 // when its reader is not written.
-bool RewriteEntry(const BYTE* entry, bool fromFile, const std::vector<int>& places, BYTE* head)
+bool RewriteEntry(const BYTE* entry, const std::vector<int>& places, BYTE* head)
 {
     std::memcpy(head, entry, kEntryHeadBytes);
     head[25] &= static_cast<BYTE>(~kRunBits);
@@ -565,21 +575,12 @@ bool RewriteEntry(const BYTE* entry, bool fromFile, const std::vector<int>& plac
     if (reader >= kNoReader) {
         return true;
     }
-    const int current = fromFile ? g_memory.fileToCurrent[reader] : reader;
+    const int current = (entry[25] & kFreshBit) == 0 ? g_memory.fileToCurrent[reader] : reader;
     if (current < 0 || places[static_cast<size_t>(current)] < 0) {
         return false;
     }
     head[24] = static_cast<BYTE>(places[static_cast<size_t>(current)]);
     return true;
-}
-
-const BYTE* LearntEntry(DWORD learnt, bool* fromFile)
-{
-    *fromFile = (learnt & kFreshBit) == 0;
-    if (*fromFile) {
-        return g_memory.entries[learnt];
-    }
-    return reinterpret_cast<const BYTE*>(g_memory.fresh.data()) + (learnt & ~kFreshBit);
 }
 
 bool WriteMemory(HANDLE file, void* context)
@@ -611,17 +612,14 @@ bool WriteMemory(HANDLE file, void* context)
     }
     DWORD count = 0;
     BYTE head[kEntryHeadBytes];
-    for (DWORD learnt : m.learnt) {
-        bool fromFile = false;
-        count += RewriteEntry(LearntEntry(learnt, &fromFile), fromFile, places, head) ? 1 : 0;
+    for (const BYTE* entry : m.learnt) {
+        count += RewriteEntry(entry, places, head) ? 1 : 0;
     }
     if (!PutNumber(out, count, 4)) {
         return false;
     }
-    for (DWORD learnt : m.learnt) {
-        bool fromFile = false;
-        const BYTE* entry = LearntEntry(learnt, &fromFile);
-        if (!RewriteEntry(entry, fromFile, places, head)) {
+    for (const BYTE* entry : m.learnt) {
+        if (!RewriteEntry(entry, places, head)) {
             continue;
         }
         WORD nameLength = 0;
@@ -636,11 +634,11 @@ bool WriteMemory(HANDLE file, void* context)
 
 SIZE_T NewFileBytes()
 {
-    SIZE_T bytes = sizeof kMagic + 4 + kMaxPathChars + 4 + 8 + g_memory.fresh.size();
+    SIZE_T bytes = sizeof kMagic + 4 + kMaxPathChars + 4 + 8 + g_memory.freshBytes;
     bytes += g_memory.plugins.size() * (2 + kMaxPathChars + 16);
-    for (DWORD learnt : g_memory.learnt) {
-        if ((learnt & kFreshBit) == 0) {
-            bytes += kEntryHeadBytes + ViewEntry(g_memory.entries[learnt]).nameLength;
+    for (const BYTE* entry : g_memory.learnt) {
+        if ((entry[25] & kFreshBit) == 0) {
+            bytes += kEntryHeadBytes + ViewEntry(entry).nameLength;
         }
     }
     return bytes + kTrailerBytes;
@@ -684,7 +682,7 @@ bool CarryUnmet(bool listedToo)
         for (int i = 0; i < m.entryCount && m.reused != m.entryCount; ++i) {
             const BYTE* entry = m.entries[i];
             if ((entry[25] & kRunBits) == 0 && AnswerHolds(entry[24]) && (listedToo || Unlisted(i))) {
-                m.learnt.push_back(static_cast<DWORD>(i));
+                m.learnt.push_back(entry);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -746,8 +744,7 @@ void FreeMemory()
     std::vector<FileStamp>().swap(m.pluginStamps);
     std::vector<int>().swap(m.fileToCurrent);
     std::vector<bool>().swap(m.readerHolds);
-    std::vector<DWORD>().swap(m.learnt);
-    std::string().swap(m.fresh);
+    std::vector<const BYTE*>().swap(m.learnt);
     m = MemoryState{};
 }
 
@@ -851,7 +848,7 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
         const EntryView view = ViewEntry(m.entries[found]);
         if (SameStamp(view.stamp, stamp) && AnswerHolds(view.reader)) {
             try {
-                m.learnt.push_back(static_cast<DWORD>(found));
+                m.learnt.push_back(m.entries[found]);
             } catch (const std::bad_alloc&) {
                 m.broken = true;
             }

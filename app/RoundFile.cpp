@@ -10,6 +10,7 @@
 #include "app/FolderFile.h"
 #include "app/WallpaperList.h"
 #include "util/AtomicFile.h"
+#include "util/FileLock.h"
 #include "util/MultibyteText.h"
 
 namespace {
@@ -339,15 +340,25 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out)
     return MakeFolderFilePath(dataDir, walkDir, "round-", ".txt", out);
 }
 
-void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
-                   unsigned char shownFlag, char* last)
+namespace {
+
+struct RoundRead {
+    const char* path;
+    const char* folderKey;
+    int first;
+    int end;
+    unsigned char* flags;
+    unsigned char shownFlag;
+    char* last;
+};
+
+bool ReadRoundLocked(void* context)
 {
-    first = first < 0 ? 0 : first;
-    end = end > GetWallpaperCount() ? GetWallpaperCount() : end;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const RoundRead* round = static_cast<const RoundRead*>(context);
+    HANDLE file = CreateFileA(round->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return;
+        return false;
     }
     LARGE_INTEGER size;
     char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kBlockBytes));
@@ -358,9 +369,9 @@ void ReadRoundFile(const char* path, const char* folderKey, int first, int end, 
             std::vector<ULONGLONG> keys;
             // The second version's lines take 18 bytes each.
             keys.reserve(static_cast<size_t>(size.QuadPart / (kHexDigits + 2)));
-            if (ParseRound(reader, folderKey, &keys, read)) {
-                lstrcpyA(last, read);
-                MarkShown(keys, first, end, flags, shownFlag);
+            if (ParseRound(reader, round->folderKey, &keys, read)) {
+                lstrcpyA(round->last, read);
+                MarkShown(keys, round->first, round->end, round->flags, round->shownFlag);
             }
         } catch (const std::bad_alloc&) {
             // A new round.
@@ -370,6 +381,19 @@ void ReadRoundFile(const char* path, const char* folderKey, int first, int end, 
         HeapFree(GetProcessHeap(), 0, buffer);
     }
     CloseHandle(file);
+    return true;
+}
+
+}  // namespace
+
+void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
+                   unsigned char shownFlag, char* last)
+{
+    // Inside the file's lock, as every reader of the program's files: a
+    // writer never finds it held by this read.
+    RoundRead round = {path,  folderKey, first < 0 ? 0 : first, end > GetWallpaperCount() ? GetWallpaperCount() : end,
+                       flags, shownFlag, last};
+    WithFileLock(path, ReadRoundLocked, &round);
 }
 
 int WriteRoundFile(const char* path, const char* folderKey, const char* last, int first, int end,

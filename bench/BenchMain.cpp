@@ -609,15 +609,17 @@ int main(int argc, char** argv)
                 "  names %lu bytes, list and memory %lu bytes taken from the heaps\n",
                 both.entries, static_cast<unsigned long>(both.pathBytes), static_cast<unsigned long>(bothBytes));
     PrintGoal("candidate list and memory against their paths", static_cast<double>(bothBytes) / both.pathBytes, 2.0);
+    // A picture of the tree: what the walk lists with the filter off, as the
+    // memory remembers it.
     std::printf("  %-50s %6.1f  goal <= 64 bytes  %s\n", "list and memory, bytes a picture beyond those",
-                static_cast<double>(bothBytes - both.pathBytes) / both.entries,
-                bothBytes - both.pathBytes <= 64.0 * both.entries ? "met" : "MISSED");
+                static_cast<double>(bothBytes - both.pathBytes) / list.entries,
+                bothBytes - both.pathBytes <= 64.0 * list.entries ? "met" : "MISSED");
     std::printf("\n  peak memory of the process: working set %.1f MiB, pagefile use %.1f MiB\n",
                 MiB(memory.PeakWorkingSetSize), MiB(memory.PeakPagefileUsage));
     const LONGLONG memoryBytes = FileBytes(memoryPath);
     if (memoryBytes > 0) {
         std::printf("  memory file: %lld bytes, %.1f bytes a picture\n", static_cast<long long>(memoryBytes),
-                    static_cast<double>(memoryBytes) / files);
+                    static_cast<double>(memoryBytes) / list.entries);
     }
 
     std::printf("\nsummary %d", files);
