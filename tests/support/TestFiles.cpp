@@ -12,21 +12,27 @@ int g_tempCounter = 0;
 
 }  // namespace
 
+// The tag's folder goes inside one named in 8.3 form, which is its own short
+// name. Wine makes a short name from a hash of the long one and does not keep
+// it unique: among the many test folders side by side in the temp folder two
+// share one, and a short path through either may lead into the other.
 TempDir::TempDir(const char* tag)
 {
     char base[MAX_PATH + 1] = {};
     GetTempPathA(sizeof base, base);
-    char name[MAX_PATH + 64];
-    std::snprintf(name, sizeof name, "%srwt-%s-%lu-%d", base, tag,
-                  static_cast<unsigned long>(GetCurrentProcessId()), ++g_tempCounter);
-    path = name;
-    RemoveTree(path);
+    char name[MAX_PATH + 32];
+    std::snprintf(name, sizeof name, "%s%08lX.%03X", base, static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned>(++g_tempCounter));
+    root = name;
+    path = root + "\\" + tag;
+    RemoveTree(root);
+    MakeDir(root);
     MakeDir(path);
 }
 
 TempDir::~TempDir()
 {
-    RemoveTree(path);
+    RemoveTree(root);
 }
 
 std::string TempDir::operator/(const std::string& relative) const

@@ -16,6 +16,8 @@ struct TempDir {
     std::string operator/(const std::string& relative) const;
 
     std::string path;
+    // The folder made for `path` and removed with it.
+    std::string root;
 };
 
 // Creates one directory (its parent must exist); fails the test on error.
