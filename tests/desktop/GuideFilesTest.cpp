@@ -52,7 +52,8 @@ std::set<std::string> FilesIn(const std::string& dir)
 
 // Layout "three": runs with the size filter and the per-monitor class, with
 // the stitched bitmap, with one converted picture for the whole desktop, and
-// a picture set aside.
+// that picture set aside. Each run's pictures are such that it must write
+// its files, whatever it draws.
 TEST(Guides, NameEveryFileTheRunsWrite)
 {
     ExpectLayout({kPrimary, kPortrait, kAbove});
@@ -72,11 +73,16 @@ TEST(Guides, NameEveryFileTheRunsWrite)
         EXPECT_TRUE(tree.Run(tree.Options(1, 1)).empty());
     }
     EXPECT_TRUE(tree.Run(tree.Options(1, 1)).empty());
-    EXPECT_TRUE(tree.Run(tree.Options(0, 0, 1, 0)).empty());
+    // One picture for the whole desktop, which only the plug-in reads, filled.
+    const std::string converted = tree.dir / "converted";
+    MakeDir(converted);
+    WriteBytes(converted + "\\only.png", PngBytes(300, 200, 0x808000));
+    OptionData whole = tree.Options(0, 0, 1, 0);
+    lstrcpynA(whole.dir, converted.c_str(), sizeof whole.dir);
+    EXPECT_TRUE(tree.Run(whole).empty());
     {
         MessageBoxWatcher watcher;
-        const OptionData option = tree.Options(0, 0, 1, 0);
-        SetShownPictureAside(&option, tree.data.c_str(), 1);
+        SetShownPictureAside(&whole, tree.data.c_str(), 1);
     }
 
     const std::set<std::string> written = FilesIn(tree.data);
