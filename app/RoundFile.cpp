@@ -246,11 +246,11 @@ bool ParseRound(LineReader& reader, const char* folderKey, std::vector<ULONGLONG
     return false;
 }
 
-// Marks every candidate listed with a stamp whose key is among `keys`.
-void MarkShown(const std::vector<ULONGLONG>& keys, unsigned char* flags, unsigned char shownFlag)
+// Marks every candidate of first..end-1 listed with a stamp whose key is
+// among `keys`.
+void MarkShown(const std::vector<ULONGLONG>& keys, int first, int end, unsigned char* flags, unsigned char shownFlag)
 {
-    const int candidates = GetWallpaperCount();
-    for (int i = 0; i < candidates && !keys.empty(); ++i) {
+    for (int i = first; i < end && !keys.empty(); ++i) {
         FileStamp stamp;
         if (GetWallpaperStampAt(i, &stamp) &&
             std::binary_search(keys.begin(), keys.end(), RoundPictureKey(GetWallpaperAt(i), stamp))) {
@@ -345,6 +345,8 @@ namespace {
 struct RoundRead {
     const char* path;
     const char* folderKey;
+    int first;
+    int end;
     unsigned char* flags;
     unsigned char shownFlag;
     char* last;
@@ -369,7 +371,7 @@ bool ReadRoundLocked(void* context)
             keys.reserve(static_cast<size_t>(size.QuadPart / (kHexDigits + 2)));
             if (ParseRound(reader, round->folderKey, &keys, read)) {
                 lstrcpyA(round->last, read);
-                MarkShown(keys, round->flags, round->shownFlag);
+                MarkShown(keys, round->first, round->end, round->flags, round->shownFlag);
             }
         } catch (const std::bad_alloc&) {
             // A new round.
@@ -384,20 +386,23 @@ bool ReadRoundLocked(void* context)
 
 }  // namespace
 
-void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags, unsigned char shownFlag, char* last)
+void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
+                   unsigned char shownFlag, char* last)
 {
     // Inside the file's lock, as every reader of the program's files: a
     // writer never finds it held by this read.
-    RoundRead round = {path, folderKey, flags, shownFlag, last};
+    RoundRead round = {path,  folderKey, first < 0 ? 0 : first, end > GetWallpaperCount() ? GetWallpaperCount() : end,
+                       flags, shownFlag, last};
     WithFileLock(path, ReadRoundLocked, &round);
 }
 
-int WriteRoundFile(const char* path, const char* folderKey, const char* last, const unsigned char* flags,
-                   unsigned char shownFlag)
+int WriteRoundFile(const char* path, const char* folderKey, const char* last, int first, int end,
+                   const unsigned char* flags, unsigned char shownFlag)
 {
     std::vector<ULONGLONG> keys;
+    end = end > GetWallpaperCount() ? GetWallpaperCount() : end;
     try {
-        for (int i = 0; i < GetWallpaperCount(); ++i) {
+        for (int i = first < 0 ? 0 : first; i < end; ++i) {
             FileStamp stamp;
             if ((flags[i] & shownFlag) != 0 && GetWallpaperStampAt(i, &stamp)) {
                 keys.push_back(RoundPictureKey(GetWallpaperAt(i), stamp));

@@ -24,8 +24,9 @@ ULONGLONG RoundPictureKey(const char* path, const FileStamp& stamp);
 int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 
 // Reads the round file at `path`, kept for the folder `folderKey` (see
-// MakeFolderKey), over the candidate list as the walk left it: sets
-// `shownFlag` in flags[i] (one per candidate) of every candidate i whose
+// MakeFolderKey), over the candidates first..end-1 of the list as the walk
+// left it: sets `shownFlag` in flags[i] (one per candidate) of every such
+// candidate i whose
 // key, from its path and its size and write time as the walk listed them
 // (see GetWallpaperStampAt), the file names, without asking the file system
 // again, and copies the file's last picture into `last` (a path buffer). A
@@ -35,10 +36,12 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 // million pictures) file, or one memory runs out for, marks nothing and
 // leaves `last` as it was. It holds 8 bytes per picture shown while it
 // reads.
-void ReadRoundFile(const char* path, const char* folderKey, unsigned char* flags, unsigned char shownFlag, char* last);
+void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
+                   unsigned char shownFlag, char* last);
 
 // Writes the round file at `path` atomically (see AtomicFile.h): the folder,
-// `last` unless it is "", and the key of every candidate whose flags hold
-// `shownFlag`; candidates no walk listed are left out. Returns 1 when the file was written.
-int WriteRoundFile(const char* path, const char* folderKey, const char* last, const unsigned char* flags,
-                   unsigned char shownFlag);
+// `last` unless it is "", and the key of every candidate among first..end-1
+// whose flags hold `shownFlag`; candidates no walk listed are left out.
+// Returns 1 when the file was written.
+int WriteRoundFile(const char* path, const char* folderKey, const char* last, int first, int end,
+                   const unsigned char* flags, unsigned char shownFlag);

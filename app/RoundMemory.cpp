@@ -157,10 +157,6 @@ void StartNewRound()
 // a run, whose file is neither read nor written then, keeps its round.
 int WriteFolderRounds()
 {
-    unsigned char* own = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(g_slotCount + 1)));
-    if (own == nullptr) {
-        return 0;
-    }
     int written = 0;
     int kept = 0;
     for (int folder = 0; folder < g_roundCount; ++folder) {
@@ -169,12 +165,11 @@ int WriteFolderRounds()
             continue;
         }
         ++kept;
-        for (int i = 0; i < g_slotCount; ++i) {
-            own[i] = GetWallpaperFolderAt(i) == folder ? g_flags[i] : 0;
-        }
-        written += WriteRoundFile(round.path, round.key, g_lastPicture, own, kShownFlag);
+        int first = 0;
+        int end = 0;
+        GetWallpaperFolderRange(folder, &first, &end);
+        written += WriteRoundFile(round.path, round.key, g_lastPicture, first, end, g_flags, kShownFlag);
     }
-    HeapFree(GetProcessHeap(), 0, own);
     return kept > 0 && written == kept ? 1 : 0;
 }
 
@@ -209,7 +204,10 @@ int OpenRound(const char* dataDir, const char* const* folders, int folderCount)
             // Every folder's file names the same last picture, written
             // together; one added since has none.
             char last[kPathBufferSize] = {};
-            ReadRoundFile(round.path, round.key, g_flags, kShownFlag, last);
+            int first = 0;
+            int end = 0;
+            GetWallpaperFolderRange(folder, &first, &end);
+            ReadRoundFile(round.path, round.key, first, end, g_flags, kShownFlag, last);
             if (g_lastPicture[0] == '\0') {
                 CopyPath(last, g_lastPicture);
             }

@@ -213,6 +213,21 @@ int GetWallpaperFolderAt(int index)
     return 0;
 }
 
+void GetWallpaperFolderRange(int folder, int* first, int* end)
+{
+    const int count = GetWallpaperCount();
+    // Before the first start, the candidates are folder 0's.
+    *first = 0;
+    *end = folder == 0 ? (g_folderStartCount > 0 ? g_folderStarts[0].first : count) : 0;
+    for (int i = 0; i < g_folderStartCount; ++i) {
+        if (g_folderStarts[i].folder == folder) {
+            *first = g_folderStarts[i].first;
+            *end = i + 1 < g_folderStartCount ? g_folderStarts[i + 1].first : count;
+            return;
+        }
+    }
+}
+
 void ClearWallpaperList()
 {
     g_folderStartCount = 0;

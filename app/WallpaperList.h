@@ -74,5 +74,9 @@ void BeginWallpaperFolder(int folder);
 // The folder of the candidate at `index`; 0 outside 0..count-1.
 int GetWallpaperFolderAt(int index);
 
+// The positions *first..*end-1 of folder `folder`'s candidates (see
+// BeginWallpaperFolder); an empty range when it has none.
+void GetWallpaperFolderRange(int folder, int* first, int* end);
+
 // Frees every path and empties the list; its storage is kept for the next run.
 void ClearWallpaperList();

@@ -151,3 +151,32 @@ TEST(FolderWeight, OnlyFoldersWithACandidateLeftAreDrawnAndTheRoundHolds)
     g_folderWeight = 0;
     ClearWallpaperList();
 }
+
+TEST(FolderRange, EachFolderGetsItsOwnPositionsAndAnEmptyOrMissingFolderNone)
+{
+    FillList({2, 0, 3});
+    const struct Case {
+        int folder;
+        int first;
+        int end;
+    } cases[] = {{0, 0, 2}, {1, 2, 2}, {2, 2, 5}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        int first = -1;
+        int end = -1;
+        GetWallpaperFolderRange(c.folder, &first, &end);
+        EXPECT_EQ(first, c.first) << "folder " << c.folder;
+        EXPECT_EQ(end, c.end) << "folder " << c.folder;
+    }
+
+    // A list made without folder starts is folder 0's.
+    ClearWallpaperList();
+    ASSERT_EQ(AddWallpaperPath(HeapPath("C:\\a.bmp")), 1);
+    int first = -1;
+    int end = -1;
+    GetWallpaperFolderRange(0, &first, &end);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, 1);
+    GetWallpaperFolderRange(1, &first, &end);
+    EXPECT_EQ(end - first, 0);
+    ClearWallpaperList();
+}
