@@ -30,6 +30,7 @@
 #include "bench/OpenCounter.h"
 #include "bench/PictureTree.h"
 #include "bench/RoundStates.h"
+#include "bench/Stopwatch.h"
 #include "susie/ExtensionList.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -48,24 +49,6 @@ struct Figure {
     long calls;
     std::set<std::string> treeOpened;  // files of the tree opened, but the one set
 };
-
-double Now()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-    }
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::vector<std::string> ListNames(const std::string& dir)
 {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Stopwatch.h"
 #include "companion/CompanionLink.h"
 #include "companion/TrayMenu.h"
 
@@ -145,12 +146,6 @@ std::string SmallBitmap()
     info->biPlanes = 1;
     info->biBitCount = 24;
     return bytes;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Times `rounds` starts that `ask` asks for, each from the ask to the start

@@ -21,28 +21,11 @@
 
 #include "app/ChangeRun.h"
 #include "bench/PictureTree.h"
+#include "bench/Stopwatch.h"
 #include "library/FolderWalk.h"
 #include "util/DirectoryWalk.h"
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0) {
-        QueryPerformanceFrequency(&frequency);
-    }
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 OptionData Options(const std::vector<std::string>& folders, int size)
 {

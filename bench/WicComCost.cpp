@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/ShippedPlugin.h"
+#include "bench/Stopwatch.h"
 #include "susie/SusieApi.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -98,12 +99,6 @@ DWORD WINAPI RunRounds(void* parameter)
         run->rounds.push_back(Milliseconds(start, end));
     }
     return 0;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool Measure(Run* run)
