@@ -301,9 +301,20 @@ bool FindValue(const Lines& lines, const char* key, std::string* value)
     return false;
 }
 
+// A value of a file in Unicode, as the ANSI code page spells it; a character
+// that code page lacks takes its stand-in, as the profile functions give it.
+void ToAnsiCodePage(const OptionText& text, std::string* value)
+{
+    std::wstring wide;
+    std::string ansi;
+    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value->data(), value->size(), &wide) &&
+        ToCodePage(CP_ACP, wide, &ansi, false)) {
+        value->swap(ansi);
+    }
+}
+
 // A folder as the ANSI code page spells it, cut to 260 bytes after a whole
-// character; from a file in Unicode, a character that code page lacks takes
-// its stand-in, as the profile functions give it.
+// character.
 void ReadText(const OptionText& text, const char* key, char* field)
 {
     std::string value;
@@ -311,12 +322,7 @@ void ReadText(const OptionText& text, const char* key, char* field)
     if (!FindValue(text.lines, key, &value)) {
         return;
     }
-    std::wstring wide;
-    std::string ansi;
-    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value.data(), value.size(), &wide) &&
-        ToCodePage(CP_ACP, wide, &ansi, false)) {
-        value.swap(ansi);
-    }
+    ToAnsiCodePage(text, &value);
     lstrcpynA(field, value.c_str(), kPathBufferSize);
     CutToWholeCharacters(field);
 }
@@ -330,12 +336,7 @@ void ReadListText(const OptionText& text, const char* key, const char* fallback,
         lstrcpynA(field, fallback, size);
         return;
     }
-    std::wstring wide;
-    std::string ansi;
-    if ((text.utf16 || text.utf8) && FromCodePage(CP_UTF8, value.data(), value.size(), &wide) &&
-        ToCodePage(CP_ACP, wide, &ansi, false)) {
-        value.swap(ansi);
-    }
+    ToAnsiCodePage(text, &value);
     // Cut after the last whole character that fits.
     size_t end = 0;
     for (size_t next = 0; next < value.size(); end = next) {
