@@ -17,6 +17,7 @@
 #include "util/MultibyteText.h"
 
 DWORD g_fullWalkMs = kFullWalkMs;
+bool g_keptListsOff = false;
 
 namespace {
 
@@ -424,7 +425,7 @@ int WalkFolder(const char* folder, int levels, const WalkRules& rules, const cha
     }
     Walk walk = {levels, &rules, extList, proc, manager, true, false, false, nullptr, nullptr, {}, 0};
     FolderVolume volume;
-    if (keptList == nullptr || !ReadFolderVolume(folder, &volume) || !volume.timesShowChanges) {
+    if (keptList == nullptr || g_keptListsOff || !ReadFolderVolume(folder, &volume) || !volume.timesShowChanges) {
         ListFolder(&walk, folder, 0, "", nullptr);
         return walk.count;
     }

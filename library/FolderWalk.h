@@ -27,6 +27,11 @@ constexpr DWORD kFullWalkMs = 24 * 60 * 60 * 1000;
 // process.
 extern DWORD g_fullWalkMs;
 
+// For the benchmark, which times walks without kept lists beside walks with
+// them: while set, WalkFolder neither reads nor writes one. False when the
+// process starts.
+extern bool g_keptListsOff;
+
 // Starts the walks of a run: no folder counts as handed over yet.
 void BeginFolderWalks();
 
