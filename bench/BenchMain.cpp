@@ -611,6 +611,9 @@ int main(int argc, char** argv)
                 perThousand[kAside] / perThousand[kOff], setAside);
     std::printf("  round file late in the round: %lld bytes, %.1f bytes a picture shown\n",
                 static_cast<long long>(states.late.size()), static_cast<double>(states.late.size()) / states.shown);
+    const LONGLONG keptListBytes = FileBytes(keptListPath);
+    std::printf("  kept list: %lld bytes, %.1f bytes a picture\n", static_cast<long long>(keptListBytes),
+                static_cast<double>(keptListBytes) / files);
     if (roundsOnly) {
         std::printf("  peak working set of the process: %.1f MiB\n", MiB(memory.PeakWorkingSetSize));
         return 0;
