@@ -26,7 +26,7 @@ inline constexpr ExpectedControl kControls[] = {
     {IDC_WALLPAPER_DIR, "Edit", kShown | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 14, 77, 122, 13, ""},
     {IDC_BROWSE_WALLPAPER, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 140, 77, 36, 13, "参照"},
     {IDC_FOLDER_SUBFOLDERS, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 14, 93, 162, 10, "サブフォルダも検索する(5階層まで)"},
-    {-1, "Static", kShown | SS_LEFT | WS_GROUP, 14, 105, 162, 16, "表示するモニター(選択なし: ほかのフォルダが指定しないモニター)"},
+    {-1, "Static", kShown | SS_LEFT | WS_GROUP, 14, 105, 162, 16, "表示するモニター(選択なし:\nほかのフォルダが指定しないモニター)"},
     {IDC_FOLDER_MONITORS, "ListBox", kShown | LBS_MULTIPLESEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 14, 122, 122, 24, ""},
     {IDC_IDENTIFY_MONITORS, "Button", kShown | BS_PUSHBUTTON | WS_TABSTOP, 140, 122, 36, 13, "番号表示"},
     {-1, "Button", kShown | BS_GROUPBOX, 7, 155, 175, 96, "使用する画像"},
