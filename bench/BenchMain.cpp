@@ -442,9 +442,9 @@ int main(int argc, char** argv)
         DeleteFileA(keptListPath);
     };
     // One picture changes before the run that meets a changed tree, and is
-    // put back before the late run, whose round lists it as it was. It is
-    // saved as an editor saves, through a new file moved over the old one,
-    // so that its folder's time moves too.
+    // put back before the late run, whose round lists it as it was. Both
+    // times it is saved as an editor saves, through a new file moved over
+    // the old one, so that its folder's time moves too.
     const std::string changed = FirstFile(tree, "*.png");
     const std::string changedFolder = changed.substr(0, changed.rfind('\\'));
     WIN32_FILE_ATTRIBUTE_DATA changedData = {};
@@ -475,7 +475,7 @@ int main(int argc, char** argv)
         g_keptListsOff = false;
     };
     const auto late = [&] {
-        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && timesSet;
+        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && TouchFolder(changedFolder) && timesSet;
         statesWritten = WriteRoundState(states, states.late) && statesWritten;
     };
     // Today's runs, which learn every picture again, for comparison.

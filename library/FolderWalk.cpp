@@ -15,6 +15,7 @@
 #include "util/ExactName.h"
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
+#include "util/OverLimitNotice.h"
 
 DWORD g_fullWalkMs = kFullWalkMs;
 bool g_keptListsOff = false;
@@ -357,6 +358,10 @@ bool WalkWithKeptList(HANDLE file, void* context)
     KeptListReader* reader = new (std::nothrow) KeptListReader;
     KeptListWriter* writer = new (std::nothrow) KeptListWriter;
     KeptListHead head = kept->head;
+    LARGE_INTEGER size;
+    if (old != INVALID_HANDLE_VALUE && GetFileSizeEx(old, &size) && size.QuadPart > kMaxKeptListBytes) {
+        NoteFileOverLimitAt(kept->listPath);
+    }
     const bool valid =
         old != INVALID_HANDLE_VALUE && reader != nullptr && BeginKeptList(old, kept->top, &head, reader);
     bool replace = false;
@@ -398,6 +403,9 @@ bool WalkWithKeptList(HANDLE file, void* context)
             }
         } else if (writer != nullptr) {
             replace = EndKeptListWriter(writer) && !kept->readFailed;
+            if (writer->overLimit) {
+                NoteFileOverLimitAt(kept->listPath);
+            }
         }
         walk->out = nullptr;
         walk->kept = nullptr;
