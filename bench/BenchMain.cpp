@@ -565,6 +565,8 @@ int main(int argc, char** argv)
         }
     }
     ReleasePlugins();
+    // The tree is left as it was made, for the next time.
+    DeleteFileA(added.c_str());
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
