@@ -22,5 +22,6 @@ void NoteFileOverLimit(const char* dataDir, const char* fileName);
 // noted after this one. A notice that cannot be read (held by another
 // program) is left for the next take and gives no names; one damaged gives
 // the well-formed names it holds, one too large none, and both are removed.
+// One that is read but cannot be deleted gives its names again next time.
 // Returns the number of names; never throws.
 int TakeOverLimitNotice(const char* dataDir, std::vector<std::string>* names);
