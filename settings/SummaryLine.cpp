@@ -59,12 +59,16 @@ std::wstring NoticeText(const std::vector<std::string>& names)
 
 }  // namespace
 
-void ShowSummaryLine(HWND dialog, const char* dataDir)
+void ShowSummaryLine(HWND dialog, const char* dataDir, bool noticeOnly)
 {
     std::wstring text;
     std::vector<std::string> names;
     try {
-        if (dataDir != nullptr && TakeOverLimitNotice(dataDir, &names) > 0) {
+        const bool noted = dataDir != nullptr && TakeOverLimitNotice(dataDir, &names) > 0;
+        if (noticeOnly && !noted) {
+            return;
+        }
+        if (noted) {
             text = NoticeText(names);
         } else if (dataDir != nullptr) {
             text = Wide(kProgramCodePage, kDataFolder) + Wide(CP_ACP, dataDir);

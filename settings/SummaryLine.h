@@ -8,6 +8,7 @@
 // over their limit in `dataDir` (see OverLimitNotice.h), naming the newest,
 // what the program did and what the user can do, and takes the notice, so
 // that the next opening shows it only when a run notes it again. With
-// nothing noted the line names `dataDir`; a null `dataDir` (no data folder
-// yet) leaves it empty.
-void ShowSummaryLine(HWND dialog, const char* dataDir);
+// nothing noted the line names `dataDir`, unless `noticeOnly`, which leaves
+// the line as it is then; a null `dataDir` (no data folder yet) leaves it
+// empty.
+void ShowSummaryLine(HWND dialog, const char* dataDir, bool noticeOnly = false);

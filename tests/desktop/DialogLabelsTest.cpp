@@ -1,4 +1,4 @@
-// The labels of the settings dialog's folder group at 100% and 150% scale.
+// The labels of the settings dialog at 100% and 150% scale.
 // It runs in the monitor rig, whose DPI a case sets, and makes the dialog
 // from the built program's own template with the dialog manager's font:
 // every label must show whole in its control and break only where its text
@@ -15,8 +15,6 @@
 #include "tests/support/TestFiles.h"
 
 namespace {
-
-const wchar_t kFolderGroup[] = L"壁紙が存在するフォルダ";
 
 INT_PTR CALLBACK LeaveAlone(HWND, UINT, WPARAM, LPARAM)
 {
@@ -49,8 +47,8 @@ struct Room {
 };
 
 // The room a control leaves its text, as the button and static controls
-// lay it out: a check box's box and the gap after it, a push button's
-// frame, a group box's inset at both ends.
+// lay it out: a check box's or radio button's box and the gap after it, a
+// push button's frame, a group box's inset at both ends.
 Room RoomOf(HWND control, HDC dc, int dpi)
 {
     RECT client = {};
@@ -65,7 +63,11 @@ Room RoomOf(HWND control, HDC dc, int dpi)
     const bool multiline = (style & BS_MULTILINE) != 0;
     switch (style & BS_TYPEMASK) {
     case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX: {
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
         INT digit = 0;
         GetCharWidth32W(dc, L'0', L'0', &digit);
         return {width - MulDiv(13, dpi, 96) - digit / 2, !multiline};
@@ -77,17 +79,12 @@ Room RoomOf(HWND control, HDC dc, int dpi)
     }
 }
 
-bool Inside(const RECT& inner, const RECT& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
 }  // namespace
 
-// Layout "one" at 96 and at 144 DPI: each line of every label of the group
-// fits its control's width, and all its lines its height.
-TEST(DialogLabels, TheFolderGroupShowsEveryLabelWhole)
+// Layout "one" at 96 and at 144 DPI: each line of every label of the dialog
+// (static texts, check boxes, buttons and group captions) fits its
+// control's width, and all its lines its height.
+TEST(DialogLabels, EveryLabelOfTheDialogShowsWhole)
 {
     AwareOfDpi();
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS | ICC_STANDARD_CLASSES};
@@ -102,29 +99,16 @@ TEST(DialogLabels, TheFolderGroupShowsEveryLabelWhole)
     ReleaseDC(nullptr, screen);
     SCOPED_TRACE("DPI " + std::to_string(dpi));
 
-    HWND group = nullptr;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (TextOf(child) == kFolderGroup) {
-            group = child;
-        }
-    }
-    ASSERT_NE(group, nullptr);
-    RECT groupRect = {};
-    GetWindowRect(group, &groupRect);
-
     HDC dc = GetDC(dialog);
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
     int labels = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        RECT rect = {};
-        GetWindowRect(child, &rect);
         const std::wstring text = TextOf(child);
         char className[16] = {};
         GetClassNameA(child, className, sizeof className);
-        if (!Inside(rect, groupRect) || text.empty() ||
-            (lstrcmpiA(className, "Button") != 0 && lstrcmpiA(className, "Static") != 0)) {
+        if (text.empty() || (lstrcmpiA(className, "Button") != 0 && lstrcmpiA(className, "Static") != 0)) {
             continue;
         }
         ++labels;
@@ -149,7 +133,7 @@ TEST(DialogLabels, TheFolderGroupShowsEveryLabelWhole)
         const int height = static_cast<int>(lines.size()) * metrics.tmHeight;
         EXPECT_LE(height, client.bottom - client.top) << "more lines than the control is tall";
     }
-    EXPECT_GE(labels, 4) << "the group's labels were not found";
+    EXPECT_GE(labels, 30) << "the dialog's labels were not found";
     SelectObject(dc, oldFont);
     ReleaseDC(dialog, dc);
     DestroyWindow(dialog);

@@ -9,6 +9,7 @@
 #include "resources/ResourceIds.h"
 #include "tests/app/Pictures.h"
 #include "tests/program/ProgramDriver.h"
+#include "tests/program/SettingsWindow.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -124,4 +125,34 @@ TEST(SummaryLine, AFileOverItsLimitIsSaidOnceByTheNextDialog)
         Change(program);
         EXPECT_EQ(SummaryLine(program), dataFolderLine);
     }
+}
+
+// 今すぐ変更する in the dialog says at once what its run met, and only
+// once; a change that met nothing leaves the line as it was.
+TEST(SummaryLine, TheDialogsOwnChangeSaysWhatItMetAtOnce)
+{
+    InstalledProgram program("overlimitnow");
+    MakeDir(program.dir / "pictures");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        WriteBytes(program.dir / "pictures\\" + name, BitmapHeaders(8, 6, 54, 8 * 3 * 6));
+    }
+    WriteBytes(program.IniPath(), "[OPTION]\r\ndir=pictures\r\nsave=0\r\nnoRepeat=1\r\n");
+    Change(program);
+    const std::string round = FileNamed(program, "round-");
+    Grow(program.dir / round, kOverRoundLimit);
+
+    SettingsWindow settings(program);
+    ASSERT_NE(settings.dialog, nullptr);
+    HWND line = settings.Item(IDC_SUMMARY);
+    EXPECT_EQ(TextOf(line), "データの保存先: " + program.dir.path);
+    const std::string said = round + "が大きすぎ、新しい一巡を始めました(対処不要)";
+    // A click returns once the dialog has handled it, the run included.
+    Click(settings.dialog, IDC_CHANGE_NOW);
+    EXPECT_EQ(TextOf(line), said);
+    EXPECT_FALSE(FileExists(program.dir / "overlimit.txt"));
+    Click(settings.dialog, IDC_CHANGE_NOW);
+    EXPECT_EQ(TextOf(line), said);
+    Click(settings.dialog, IDCANCEL);
+    settings.ExpectClosed();
+    EXPECT_EQ(SummaryLine(program), "データの保存先: " + program.dir.path);
 }
