@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "app/FolderFile.h"
 #include "app/FolderMonitors.h"
 #include "app/FormatMemory.h"
 #include "app/MonitorPicture.h"
@@ -297,10 +298,36 @@ bool IsFolder(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The deepest levels among the folders given as `slot`'s folder, or 0 when
+// an earlier place gives the same folder, which is walked there: a folder
+// given twice is walked once, as deep as the deepest of them, with one kept
+// list, memory and round.
+int MergedLevels(const OptionData* option, const RunFolders& folders, int slot)
+{
+    char key[kPathBufferSize];
+    MakeFolderKey(folders.paths[slot], key);
+    int levels = WalkLevels(option->levels[slot]);
+    for (int other = 0; other < kMaxFolders; ++other) {
+        if (other == slot || folders.paths[other][0] == '\0') {
+            continue;
+        }
+        char otherKey[kPathBufferSize];
+        MakeFolderKey(folders.paths[other], otherKey);
+        if (std::strcmp(key, otherKey) != 0) {
+            continue;
+        }
+        if (other < slot) {
+            return 0;
+        }
+        levels = std::max(levels, WalkLevels(option->levels[other]));
+    }
+    return levels;
+}
+
 // Walks every folder given, each with its own memory when the filters need
-// one; the memory of the folder at `readSlot` (-1: none) was read already. A
-// folder that is not there costs only its own pictures, and its memory is
-// left as it is. Returns the number walked.
+// one and its kept list; the memory of the folder at `readSlot` (-1: none)
+// was read already. A folder that is not there costs only its own pictures,
+// and its memory and list are left as they are. Returns the number walked.
 int WalkFolders(const OptionData* option, const char* dataDir, const char* extList, CSusiePluginManager* manager,
                 bool filtered, int readSlot, RunFolders* folders)
 {
@@ -315,6 +342,10 @@ int WalkFolders(const OptionData* option, const char* dataDir, const char* extLi
         if (path[0] == '\0' || !IsFolder(path)) {
             continue;
         }
+        const int levels = MergedLevels(option, *folders, slot);
+        if (levels == 0) {
+            continue;
+        }
         if (filtered) {
             if (slot != readSlot) {
                 ReadPictureMemory(dataDir, path);
@@ -322,7 +353,9 @@ int WalkFolders(const OptionData* option, const char* dataDir, const char* extLi
             BindPictureMemory(extList, manager);
         }
         BeginWallpaperFolder(slot);
-        if (WalkFolder(path, WalkLevels(option->levels[slot]), rules, extList, AddWallpaperNotSetAside, manager) >= 0) {
+        char list[kPathBufferSize];
+        const bool keepList = MakeFolderFilePath(dataDir, path, "folders-", ".dat", list) != 0;
+        if (WalkFolder(path, levels, rules, extList, AddWallpaperNotSetAside, manager, keepList ? list : nullptr) >= 0) {
             folders->walked[slot] = path;
             ++walked;
         }

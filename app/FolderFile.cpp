@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "util/MultibyteText.h"
+#include "util/OverLimitNotice.h"
 
 namespace {
 
@@ -46,4 +47,16 @@ int MakeFolderFilePath(const char* dataDir, const char* walkDir, const char* pre
     char name[64];
     wsprintfA(name, "%s%08lX%s", prefix, static_cast<unsigned long>(HashFnv1a(key)), suffix);
     return JoinPath(dataDir, name, out);
+}
+
+void NoteFolderFileOverLimit(const char* path)
+{
+    char dataDir[kPathBufferSize];
+    CopyPath(path, dataDir);
+    const int cut = FindLastSeparator(lstrlenA(dataDir), dataDir);
+    if (cut <= 0) {
+        return;
+    }
+    dataDir[cut] = '\0';
+    NoteFileOverLimit(dataDir, path + cut);
 }

@@ -13,3 +13,7 @@ void MakeFolderKey(const char* walkDir, char* key);
 // Writes it into `out` (a path buffer) and returns 1; 0 when the path would
 // exceed 260 characters, and `out` is not written.
 int MakeFolderFilePath(const char* dataDir, const char* walkDir, const char* prefix, const char* suffix, char* out);
+
+// Notes that the file at `path`, one of these files, was over its size limit
+// (see OverLimitNotice.h), for the settings dialog to say.
+void NoteFolderFileOverLimit(const char* path);

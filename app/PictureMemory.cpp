@@ -335,7 +335,7 @@ void ForgetEntries()
     m.pluginAnswers = false;
 }
 
-bool LoadMemoryLocked(void*)
+bool LoadMemoryLocked(void* overLimit)
 {
     MemoryState& m = g_memory;
     HANDLE file = CreateFileA(m.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -345,7 +345,9 @@ bool LoadMemoryLocked(void*)
     }
     LARGE_INTEGER size = {};
     BYTE* buffer = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, kInBytes));
-    if (buffer != nullptr && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    const bool sized = GetFileSizeEx(file, &size) != 0;
+    *static_cast<bool*>(overLimit) = sized && size.QuadPart > kMaxMemoryBytes;
+    if (buffer != nullptr && sized && size.QuadPart > 0) {
         FieldReader reader = {file, buffer, 0, 0, size.QuadPart - kTrailerBytes, kHashStart};
         try {
             m.parsed = size.QuadPart <= kMaxMemoryBytes &&
@@ -367,7 +369,11 @@ void LoadMemory()
     MemoryState& m = g_memory;
     // Inside the file's lock, as every reader of the program's files: a
     // writer never finds it held by this read.
-    WithFileLock(m.path, LoadMemoryLocked, nullptr);
+    bool overLimit = false;
+    WithFileLock(m.path, LoadMemoryLocked, &overLimit);
+    if (overLimit) {
+        NoteFolderFileOverLimit(m.path);
+    }
     if (!m.parsed) {
         ForgetEntries();
         m.filePlugins.clear();
@@ -693,7 +699,9 @@ bool CarryUnmet(bool listedToo)
 
 int SaveMemory()
 {
+    // A memory that would be too large to read back is not kept at all.
     if (NewFileBytes() > kMaxMemoryBytes) {
+        NoteFolderFileOverLimit(g_memory.path);
         return 0;
     }
     char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kOutBytes));

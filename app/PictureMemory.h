@@ -40,7 +40,8 @@ int MakePictureMemoryPath(const char* dataDir, const char* walkDir, char* out);
 // given it, from `dataDir`, for a walk with the extension list `extList`
 // whose plug-ins are those of `manager` (may be null), in its load order. A file that is missing, empty, damaged,
 // cut short, another folder's or larger than 512 MiB is an empty memory, with
-// no message. Returns 1 when the memory is open, also when empty; 0 when no
+// no message; one larger than 512 MiB is noted for the settings dialog (see
+// NoteFolderFileOverLimit). Returns 1 when the memory is open, also when empty; 0 when no
 // memory can be kept (a path too long, no memory, g_pictureMemoryOff), and
 // LearnWalkedPicture then measures every picture.
 int OpenPictureMemory(const char* dataDir, const char* walkDir, const char* extList, CSusiePluginManager* manager);
@@ -72,6 +73,7 @@ int LearnWalkedPicture(const char* path, CSusiePluginManager* manager, PictureAn
 // given by a plug-in that faulted is dropped. A memory that knows a picture
 // whose name the walk's extension list does not take (a run without
 // plug-ins, say) is left as it was instead. Frees what the memory held.
-// Returns 1 when the file was written; 0 when nothing changed, no memory was
-// open or the write failed.
+// A memory that would exceed 512 MiB is not written, and is noted for the
+// settings dialog. Returns 1 when the file was written; 0 when nothing
+// changed, no memory was open or the write failed.
 int ClosePictureMemory();

@@ -350,11 +350,12 @@ struct RoundRead {
     unsigned char* flags;
     unsigned char shownFlag;
     char* last;
+    bool overLimit;
 };
 
 bool ReadRoundLocked(void* context)
 {
-    const RoundRead* round = static_cast<const RoundRead*>(context);
+    RoundRead* round = static_cast<RoundRead*>(context);
     HANDLE file = CreateFileA(round->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -362,7 +363,9 @@ bool ReadRoundLocked(void* context)
     }
     LARGE_INTEGER size;
     char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kBlockBytes));
-    if (buffer != nullptr && GetFileSizeEx(file, &size) && size.QuadPart <= kMaxRoundFileBytes) {
+    const bool sized = GetFileSizeEx(file, &size) != 0;
+    round->overLimit = sized && size.QuadPart > kMaxRoundFileBytes;
+    if (buffer != nullptr && sized && !round->overLimit) {
         LineReader reader = {file, buffer, 0, 0, false};
         char read[kPathBufferSize] = {};
         try {
@@ -392,8 +395,11 @@ void ReadRoundFile(const char* path, const char* folderKey, int first, int end, 
     // Inside the file's lock, as every reader of the program's files: a
     // writer never finds it held by this read.
     RoundRead round = {path,  folderKey, first < 0 ? 0 : first, end > GetWallpaperCount() ? GetWallpaperCount() : end,
-                       flags, shownFlag, last};
+                       flags, shownFlag, last, false};
     WithFileLock(path, ReadRoundLocked, &round);
+    if (round.overLimit) {
+        NoteFolderFileOverLimit(path);
+    }
 }
 
 int WriteRoundFile(const char* path, const char* folderKey, const char* last, int first, int end,

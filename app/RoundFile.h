@@ -34,8 +34,9 @@ int MakeRoundPath(const char* dataDir, const char* walkDir, char* out);
 // version, which named the pictures by their paths, is read as well. A
 // missing, damaged, truncated, foreign or over-large (192 MiB, some ten
 // million pictures) file, or one memory runs out for, marks nothing and
-// leaves `last` as it was. It holds 8 bytes per picture shown while it
-// reads.
+// leaves `last` as it was; an over-large one is noted for the settings
+// dialog (see NoteFolderFileOverLimit). It holds 8 bytes per picture shown
+// while it reads.
 void ReadRoundFile(const char* path, const char* folderKey, int first, int end, unsigned char* flags,
                    unsigned char shownFlag, char* last);
 

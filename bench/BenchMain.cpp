@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/ChangeRun.h"
+#include "app/FolderFile.h"
 #include "app/PictureMemory.h"
 #include "app/SetAsidePictures.h"
 #include "app/WallpaperList.h"
@@ -31,6 +32,7 @@
 #include "bench/PictureTree.h"
 #include "bench/RoundStates.h"
 #include "bench/Stopwatch.h"
+#include "library/FolderWalk.h"
 #include "susie/ExtensionList.h"
 #include "susie/SusiePluginManager.h"
 #include "util/DirectoryWalk.h"
@@ -250,6 +252,21 @@ bool SetWriteTime(const std::string& path, const FILETIME& base, int step)
     return set;
 }
 
+// Sets the folder's write time to now, as a change of its entries does.
+bool TouchFolder(const std::string& path)
+{
+    HANDLE folder = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const bool set = SetFileTime(folder, nullptr, nullptr, &now) != 0;
+    CloseHandle(folder);
+    return set;
+}
+
 // The IsSupported calls the two filter fixtures, which are asked first about
 // every picture that is no bitmap, have had since they were loaded. While
 // the calls are counted (not while runs are timed, since a module already
@@ -418,15 +435,44 @@ int main(int argc, char** argv)
         early();
         DeleteFileA(memoryPath);
     };
+    char keptListPath[kPathBufferSize] = {};
+    MakeFolderFilePath(moduleDir, tree.c_str(), "folders-", ".dat", keptListPath);
+    const auto noKeptList = [&] {
+        early();
+        DeleteFileA(keptListPath);
+    };
     // One picture changes before the run that meets a changed tree, and is
-    // put back before the late run, whose round lists it as it was.
+    // put back before the late run, whose round lists it as it was. It is
+    // saved as an editor saves, through a new file moved over the old one,
+    // so that its folder's time moves too.
     const std::string changed = FirstFile(tree, "*.png");
+    const std::string changedFolder = changed.substr(0, changed.rfind('\\'));
     WIN32_FILE_ATTRIBUTE_DATA changedData = {};
     GetFileAttributesExA(changed.c_str(), GetFileExInfoStandard, &changedData);
     bool timesSet = true;
     const auto oneChanged = [&] {
         early();
-        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 2) && timesSet;
+        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 2) && TouchFolder(changedFolder) && timesSet;
+    };
+    // A file comes into one folder, and goes again before the next such run.
+    const std::string added = changedFolder + "\\added-by-bench.bmp";
+    bool addedMade = true;
+    const auto oneAdded = [&] {
+        early();
+        if (GetFileAttributesA(added.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            HANDLE file = CreateFileA(added.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            addedMade = file != INVALID_HANDLE_VALUE && addedMade;
+            if (file != INVALID_HANDLE_VALUE) {
+                CloseHandle(file);
+            }
+        } else {
+            addedMade = DeleteFileA(added.c_str()) && addedMade;
+        }
+    };
+    const auto withoutKeptLists = [&](const OptionData& option) {
+        g_keptListsOff = true;
+        ChangeWallpaper(&option, moduleDir);
+        g_keptListsOff = false;
     };
     const auto late = [&] {
         timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && timesSet;
@@ -447,6 +493,11 @@ int main(int argc, char** argv)
         {"bare walk", [&] { WalkTree(tree.c_str(), kTreeDepth); }, none, true, {}, 0, 0, {}},
         {"walk + open and 2 KiB read", [&] { WalkTreeReading(tree.c_str(), kTreeDepth); }, none, false, {}, 0, 0, {}},
         {"change run, filter off, 3 plug-ins", [&] { ChangeWallpaper(&filterOff, moduleDir); }, early, true, {}, 0, 0, {}},
+        {"filter off, no kept lists at all", [&] { withoutKeptLists(filterOff); }, early, true, {}, 0, 0, {}},
+        {"filter off, kept list to make", [&] { ChangeWallpaper(&filterOff, moduleDir); }, noKeptList, true, {}, 0,
+         0, {}},
+        {"filter off, 1 file added or removed", [&] { ChangeWallpaper(&filterOff, moduleDir); }, oneAdded, true, {},
+         0, 0, {}},
         {"filter on, no plug-ins, no memory", [&] { withoutMemory(bitmapsOnly, moduleDir); }, early, false, {}, 0, 0, {}},
         {"filter on, 3 plug-ins, no memory", [&] { withoutMemory(threePlugins, moduleDir); }, early, false, {}, 0, 0, {}},
         {"change run, filter off, rounds early", [&] { ChangeWallpaper(&rounds, moduleDir); }, early, true, {}, 0, 0, {}},
@@ -460,7 +511,7 @@ int main(int argc, char** argv)
         {"change run, filter off, 2 % set aside", [&] { ChangeWallpaper(&filterOff, asideDir.c_str()); }, none, true,
          {}, 0, 0, {}},
     };
-    enum { kWalk, kRead, kOff, kBitmaps, kThree, kEarly, kLate, kFirst, kKnown, kChanged, kAside };
+    enum { kWalk, kRead, kOff, kNoLists, kFirstList, kAdded, kBitmaps, kThree, kEarly, kLate, kFirst, kKnown, kChanged, kAside };
     const auto timed = [&](const Figure& figure) { return !roundsOnly || figure.roundsMode; };
 
     // One untimed round warms the file system's caches and loads the
@@ -484,7 +535,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    if (!timesSet) {
+    if (!timesSet || !addedMade) {
         std::printf("bench: the write time of %s could not be changed, nothing to report\n", changed.c_str());
         return 1;
     }
@@ -548,7 +599,12 @@ int main(int argc, char** argv)
                 "  CreateFileA/W of the program, the plug-ins and the C run-time goes through;\n"
                 "  calls are the IsSupported calls of the two plug-ins asked first about every\n"
                 "  picture that is no bitmap (the decoder is asked only after them)\n\n");
-    PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], 1.3);
+    const bool million = files >= 1000000;
+    const double warmGoal = million ? 0.10 : 0.25;
+    PrintGoal("filter off against the bare walk", perThousand[kOff] / perThousand[kWalk], warmGoal);
+    PrintGoal("filter off, no kept lists, against the bare walk", perThousand[kNoLists] / perThousand[kWalk], 1.3);
+    PrintGoal("kept list to make against no kept lists", perThousand[kFirstList] / perThousand[kNoLists], 1.05);
+    PrintGoal("1 file added against the bare walk", perThousand[kAdded] / perThousand[kWalk], 0.30);
     PrintGoal("filter off, rounds early, against the bare walk", perThousand[kEarly] / perThousand[kWalk], 1.3);
     PrintGoal("filter off, rounds late, against the bare walk", perThousand[kLate] / perThousand[kWalk], 1.3);
     std::printf("  %-50s %5.2fx  (%d pictures in never.txt)\n", "2 % set aside against filter off",
@@ -561,7 +617,7 @@ int main(int argc, char** argv)
     }
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
     PrintGoal("filter on, 3 plug-ins, against walk + read", perThousand[kThree] / perThousand[kRead], 2.0);
-    PrintGoal("filter on, memory known, against the bare walk", perThousand[kKnown] / perThousand[kWalk], 1.3);
+    PrintGoal("filter on, memory known, against the bare walk", perThousand[kKnown] / perThousand[kWalk], warmGoal);
     PrintGoal("filter on, memory to make, against no memory", perThousand[kFirst] / perThousand[kThree], 1.05);
     if (counted) {
         const auto printCount = [](const char* what, double value, const char* goal, bool met) {

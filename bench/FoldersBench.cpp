@@ -1,15 +1,15 @@
 // folders-bench WORK_DIR [REPEATS]
 //
-// Change runs over one wallpaper folder of 50,000 pictures against four
-// folders of 12,500 (the same kind of tree, cut in four, so of four times
-// its 121 directories), with the filter off and warm with the filter on (the
-// picture memory of every folder known), and four folders beside a fifth and
-// sixth that are not there (a missing drive and a missing folder); bare walks
-// of the same trees, and the folder walk (which knows each directory by its
-// identity) against the bare one. Bitmaps only, so that loading plug-ins, the
-// same in each, does not hide the difference. Prints the medians of REPEATS
-// runs, taken in turns, and the ratios against their goals: the runs'
-// ratios also beyond what the four trees' extra directories cost a bare walk.
+// What several wallpaper folders cost against one, over the same pictures:
+// one tree of 50,000 files given as one folder and as its four sub-trees
+// (four folders of 12,500, the same directories). Change runs with the
+// filter off and warm with the filter on (the picture memory of every
+// folder known), and the four folders beside a fifth and sixth that are not
+// there (a missing drive and a missing folder); bare walks of the one and
+// the four, which should cost the same. Bitmaps only, so that loading
+// plug-ins, the same in each, does not hide the difference. Prints the
+// medians of REPEATS runs, taken in turns, and the ratios against their
+// goals.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,7 +22,6 @@
 #include "app/ChangeRun.h"
 #include "bench/PictureTree.h"
 #include "bench/Stopwatch.h"
-#include "library/FolderWalk.h"
 #include "util/DirectoryWalk.h"
 
 namespace {
@@ -74,16 +73,14 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     CreateDirectoryA(work.c_str(), nullptr);
-    const std::string whole = work + "\\whole-50000";
-    std::vector<std::string> parts;
-    bool ready = PreparePictureTree(whole.c_str(), 50000) != 0;
-    for (int i = 0; i < 4 && ready; ++i) {
-        parts.push_back(work + "\\part" + std::to_string(i) + "-12500");
-        ready = PreparePictureTree(parts.back().c_str(), 12500) != 0;
-    }
-    if (!ready) {
+    const std::string whole = work + "\\albums-50000";
+    if (!PrepareSplitPictureTree(whole.c_str(), 4, 50000)) {
         std::printf("folders-bench: not ready, nothing measured\n");
         return 1;
+    }
+    std::vector<std::string> parts;
+    for (int i = 1; i <= 4; ++i) {
+        parts.push_back(whole + "\\album" + std::to_string(i));
     }
     std::vector<std::string> withMissing = parts;
     withMissing.push_back("Q:\\velmora-not-there");
@@ -105,16 +102,9 @@ int main(int argc, char** argv)
             EnumFiles(tree.c_str(), "bmp", kTreeDepth, CountFile, nullptr);
         }
     };
-    SkipNames noNames;
-    const WalkRules rules = {&noNames, true};
     std::vector<Figure> figures = {
-        {"bare walk, one tree", [&] { bareWalks({whole}); }, {}},
-        {"bare walk, four trees", [&] { bareWalks(parts); }, {}},
-        {"folder walk, one tree", [&] {
-             BeginFolderWalks();
-             WalkFolder(whole.c_str(), kTreeDepth, rules, "bmp", CountFile, nullptr);
-             EndFolderWalks();
-         }, {}},
+        {"bare walk, one folder", [&] { bareWalks({whole}); }, {}},
+        {"bare walks, its four sub-folders", [&] { bareWalks(parts); }, {}},
         {"one folder, filter off", [&] { ChangeWallpaper(&oneOff, dataOne.c_str()); }, {}},
         {"four folders, filter off", [&] { ChangeWallpaper(&fourOff, dataFour.c_str()); }, {}},
         {"one folder, filter on, memory known", [&] { ChangeWallpaper(&oneOn, dataOne.c_str()); }, {}},
@@ -138,17 +128,13 @@ int main(int argc, char** argv)
     }
     const auto median = [&](int i) { return Median(figures[static_cast<size_t>(i)].milliseconds); };
     const double walks = median(1) / median(0);
-    const double off = median(4) / median(3);
-    const double on = median(6) / median(5);
-    const double missing = median(7) - median(4);
-    std::printf("  %-46s %5.3fx  (four times the directories)\n", "bare walks, four trees / one", walks);
-    std::printf("  %-46s %5.3fx  (%.1f ms for 121 directories)\n", "folder walk / bare walk, one tree",
-                median(2) / median(0), median(2) - median(0));
+    const double off = median(3) / median(2);
+    const double on = median(5) / median(4);
+    const double missing = median(6) - median(3);
+    std::printf("  %-46s %5.3fx  (the same directories)\n", "bare walks, four folders / one", walks);
     PrintGoal("change run, four folders / one", off, 1.05);
-    PrintGoal("  the same beyond the four trees' bare walks", (median(4) - median(1)) / (median(3) - median(0)), 1.05);
     PrintGoal("warm filtered run, four folders / one", on, 1.05);
-    PrintGoal("  the same beyond the four trees' bare walks", (median(6) - median(1)) / (median(5) - median(0)), 1.05);
-    std::printf("  %-46s %5.1f ms  goal <= 50 ms  %s\n", "two folders not there, beyond the others", missing,
+    std::printf("  %-46s %5.1f ms  goal <= 50 ms  %s\n", "two folders not there, beyond the four", missing,
                 missing <= 50 ? "met" : "MISSED");
     return 0;
 }

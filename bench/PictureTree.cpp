@@ -116,28 +116,14 @@ bool IsFinished(const std::string& marker, int fileCount)
     return std::atoi(text) == fileCount;
 }
 
-}  // namespace
-
-int PreparePictureTree(const char* dir, int fileCount)
+// Writes the files `first` to `first + count - 1` of a tree, spread evenly
+// among `dirs`; the index picks the kind and the name.
+bool WriteFiles(const std::vector<std::string>& dirs, int first, int count)
 {
-    const std::string marker = std::string(dir) + ".done";
-    if (IsFinished(marker, fileCount)) {
-        std::printf("tree: %s (made earlier)\n", dir);
-        return 1;
-    }
-    const DWORD start = GetTickCount();
-    std::vector<std::string> dirs;
-    AddDirectories(dir, 0, &dirs);
-    for (const std::string& path : dirs) {
-        if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            std::printf("tree: cannot create %s (error %lu)\n", path.c_str(), GetLastError());
-            return 0;
-        }
-    }
     const std::string png = EncodedPicture(true);
     const std::string jpeg = EncodedPicture(false);
     const std::string text = "撮影メモ\r\n";
-    for (int i = 0; i < fileCount; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const std::string& where = dirs[static_cast<size_t>(i) % dirs.size()];
         const int kind = i % 20;
         char name[32];
@@ -160,6 +146,51 @@ int PreparePictureTree(const char* dir, int fileCount)
         }
         if (!WriteTreeFile(where + "\\" + name, bytes, fileBytes)) {
             std::printf("tree: cannot write %s\\%s (error %lu)\n", where.c_str(), name, GetLastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes the tree at `dir` as a whole (`partCount` 0) or as `partCount`
+// sub-trees of it, each holding its share of the files.
+int PrepareTree(const char* dir, int fileCount, int partCount)
+{
+    const std::string marker = std::string(dir) + ".done";
+    if (IsFinished(marker, fileCount)) {
+        std::printf("tree: %s (made earlier)\n", dir);
+        return 1;
+    }
+    const DWORD start = GetTickCount();
+    std::vector<std::vector<std::string>> parts;
+    if (partCount == 0) {
+        parts.emplace_back();
+        AddDirectories(dir, 0, &parts.back());
+    } else {
+        if (!CreateDirectoryA(dir, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            std::printf("tree: cannot create %s (error %lu)\n", dir, GetLastError());
+            return 0;
+        }
+        for (int part = 1; part <= partCount; ++part) {
+            char name[32];
+            std::snprintf(name, sizeof name, kLevelNames[0], part);
+            parts.emplace_back();
+            AddDirectories(std::string(dir) + "\\" + name, 1, &parts.back());
+        }
+    }
+    size_t dirCount = 0;
+    for (const std::vector<std::string>& dirs : parts) {
+        for (const std::string& path : dirs) {
+            if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+                std::printf("tree: cannot create %s (error %lu)\n", path.c_str(), GetLastError());
+                return 0;
+            }
+        }
+        dirCount += dirs.size();
+    }
+    const int share = fileCount / static_cast<int>(parts.size());
+    for (size_t part = 0; part < parts.size(); ++part) {
+        if (!WriteFiles(parts[part], static_cast<int>(part) * share, share)) {
             return 0;
         }
     }
@@ -169,7 +200,19 @@ int PreparePictureTree(const char* dir, int fileCount)
         std::printf("tree: cannot write %s\n", marker.c_str());
         return 0;
     }
-    std::printf("tree: %s, %d files in %u directories, made in %.1f s\n", dir, fileCount,
-                static_cast<unsigned>(dirs.size()), (GetTickCount() - start) / 1000.0);
+    std::printf("tree: %s, %d files in %u directories, made in %.1f s\n", dir, share * static_cast<int>(parts.size()),
+                static_cast<unsigned>(dirCount + (partCount == 0 ? 0 : 1)), (GetTickCount() - start) / 1000.0);
     return 1;
+}
+
+}  // namespace
+
+int PreparePictureTree(const char* dir, int fileCount)
+{
+    return PrepareTree(dir, fileCount, 0);
+}
+
+int PrepareSplitPictureTree(const char* dir, int partCount, int fileCount)
+{
+    return PrepareTree(dir, fileCount, partCount);
 }

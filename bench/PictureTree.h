@@ -13,3 +13,11 @@ constexpr int kTreeDepth = 5;
 // (marked by `dir`.done) is kept as it is. Returns 1 when the tree is ready;
 // 0 after printing why it is not.
 int PreparePictureTree(const char* dir, int fileCount);
+
+// Makes at `dir` the same kind of tree, `fileCount` files in all, as
+// `partCount` sub-trees album1 ... albumN and no files of its own, so that
+// the folder and its sub-trees given one by one list the same files in the
+// same directories: each sub-tree has 40 directories over four levels (the
+// whole stays kTreeDepth deep) and an equal share of the files, of the same
+// mix. Kept and marked as above; returns the same.
+int PrepareSplitPictureTree(const char* dir, int partCount, int fileCount);

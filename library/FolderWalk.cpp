@@ -2,20 +2,61 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <new>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
+#include "library/FolderVolume.h"
+#include "library/KeptFolderList.h"
+#include "util/AtomicFile.h"
+#include "util/ExactName.h"
+#include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
+
+DWORD g_fullWalkMs = kFullWalkMs;
+bool g_keptListsOff = false;
 
 namespace {
 
-// A folder as the file system knows it, whatever path reaches it.
-using FolderIdentity = std::tuple<DWORD, DWORD, DWORD>;
+// Five seconds, in the 100 ns of a FILETIME: far above the tick of any
+// file system's clock that the kept lists trust, and the clocks of a share
+// and this computer a little apart.
+constexpr unsigned long long kSettledTicks = 5ull * 10000000;
 
-std::set<FolderIdentity> g_walked;
+using FolderKey = std::tuple<DWORD, DWORD, DWORD>;
 
-bool ReadIdentity(const char* path, FolderIdentity* identity)
+// The folders whose pictures the run's walks handed over.
+std::set<FolderKey> g_handed;
+
+FolderKey KeyOf(const FolderId& id)
+{
+    return FolderKey{id.serial, id.indexHigh, id.indexLow};
+}
+
+// True when the set did not hold `id`; a folder whose identity is unknown,
+// or cannot be kept, is new every time: the levels bound any loop it closes.
+bool Insert(std::set<FolderKey>* folders, const FolderId& id)
+{
+    if (!id.known) {
+        return true;
+    }
+    try {
+        return folders->insert(KeyOf(id)).second;
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+}
+
+unsigned long long TimeValue(const FILETIME& time)
+{
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The folder's identity and write time, read through a handle of its own.
+bool ReadFolderId(const char* path, FolderId* id, unsigned long long* writeTime)
 {
     wchar_t wide[kPathBufferSize];
     if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide, kPathBufferSize) == 0) {
@@ -30,61 +71,378 @@ bool ReadIdentity(const char* path, FolderIdentity* identity)
     const bool read = GetFileInformationByHandle(folder, &information) != 0;
     CloseHandle(folder);
     if (read) {
-        *identity = FolderIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                                   information.nFileIndexLow};
+        *id = FolderId{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow, true};
+        *writeTime = TimeValue(information.ftLastWriteTime);
     }
     return read;
 }
 
-// A folder whose identity cannot be read or kept is walked all the same:
-// the levels bound any loop it may close.
-bool FirstVisit(const char* path)
+// The write time of a folder, without opening it; false when it is gone or
+// no folder.
+bool ReadFolderTime(const char* path, unsigned long long* writeTime)
 {
-    FolderIdentity identity;
-    if (!ReadIdentity(path, &identity)) {
-        return true;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return false;
     }
-    try {
-        return g_walked.insert(identity).second;
-    } catch (const std::bad_alloc&) {
-        return true;
+    *writeTime = TimeValue(data.ftLastWriteTime);
+    return true;
+}
+
+bool IsDotEntry(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+struct Walk {
+    int levels;
+    const WalkRules* rules;
+    const char* extList;
+    EnumFilesProc proc;
+    CSusiePluginManager* manager;
+    bool full;                 // list every folder, whatever its time says
+    bool judge;                // compare each listing with the kept one
+    bool distrusted;           // a folder's listing changed under its kept time
+    KeptListReader* kept;      // null without a usable kept list
+    KeptListWriter* out;       // null when nothing is kept
+    std::set<FolderKey> seen;  // the folders of this walk
+    int count;
+};
+
+void Diverge(Walk* walk, LONGLONG offset)
+{
+    if (walk->out != nullptr) {
+        KeptListDiverges(walk->out, walk->kept, offset);
     }
 }
 
-int MayEnter(const char* path, const wchar_t* name, unsigned long attributes, void* context)
+bool MayEnter(const Walk& walk, const WIN32_FIND_DATAW& entry)
 {
-    const WalkRules* rules = static_cast<const WalkRules*>(context);
-    if (rules->skip != nullptr && IsSkippedName(*rules->skip, name)) {
-        return 0;
+    if (walk.rules->skip != nullptr && IsSkippedName(*walk.rules->skip, entry.cFileName)) {
+        return false;
     }
-    if (rules->skipHidden && (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
-        return 0;
+    return !walk.rules->skipHidden || (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+void WalkFolderAt(Walk* walk, const char* path, int level, const char* name, const KeptFolder* kept);
+
+// The folders below the one at `path` and `level`: first those the kept list
+// has, in its order, each where it is still listed; then the new ones.
+void WalkChildren(Walk* walk, const char* path, int level, std::vector<std::string>* listed, bool keptOnly)
+{
+    KeptFolder child;
+    while (walk->kept != nullptr && NextKeptFolder(walk->kept, level, &child)) {
+        char childPath[kPathBufferSize];
+        bool found = keptOnly;
+        for (size_t i = 0; !found && i < listed->size(); ++i) {
+            if ((*listed)[i] == child.name) {
+                listed->erase(listed->begin() + static_cast<std::ptrdiff_t>(i));
+                found = true;
+            }
+        }
+        if (!found || JoinPath(path, child.name, childPath) == 0) {
+            Diverge(walk, child.offset);
+            SkipKeptFoldersBelow(walk->kept, child.level);
+            continue;
+        }
+        WalkFolderAt(walk, childPath, level + 1, child.name, &child);
     }
-    return FirstVisit(path) ? 1 : 0;
+    for (const std::string& name : *listed) {
+        char childPath[kPathBufferSize];
+        if (JoinPath(path, name.c_str(), childPath) != 0) {
+            WalkFolderAt(walk, childPath, level + 1, name.c_str(), nullptr);
+        }
+    }
+}
+
+// A folder unchanged since its listing was kept: its files from the list.
+void ReplayFolder(Walk* walk, const char* path, const KeptFolder& kept)
+{
+    if (!Insert(&walk->seen, kept.id)) {
+        Diverge(walk, kept.offset);
+        SkipKeptFoldersBelow(walk->kept, kept.level);
+        return;
+    }
+    const bool handOver = Insert(&g_handed, kept.id);
+    if (walk->out != nullptr) {
+        PutKeptFolder(walk->out, kept);
+    }
+    char name[kPathBufferSize];
+    FileStamp stamp;
+    while (NextKeptFile(walk->kept, name, &stamp)) {
+        if (walk->out != nullptr) {
+            PutKeptFile(walk->out, name, stamp);
+        }
+        if (handOver) {
+            HandOverListedFile(path, name, stamp, walk->proc, walk->manager);
+            ++walk->count;
+        }
+    }
+    if (walk->out != nullptr) {
+        PutKeptFolderEnd(walk->out, walk->kept->digest);
+    }
+    std::vector<std::string> none;
+    WalkChildren(walk, path, kept.level, &none, true);
+}
+
+// Lists the folder, with `kept` (may be null) its kept record, whose files
+// are still to be read.
+void ListFolder(Walk* walk, const char* path, int level, const char* name, const KeptFolder* kept)
+{
+    KeptFolder now = {};
+    now.level = level;
+    CopyPath(name, now.name);
+    // The time is read before the listing: a change made meanwhile leaves
+    // a newer time, which lists the folder again next time.
+    if (!ReadFolderId(path, &now.id, &now.writeTime)) {
+        now.id.known = false;
+        now.writeTime = 0;
+    }
+    if (!Insert(&walk->seen, now.id)) {
+        if (kept != nullptr) {
+            Diverge(walk, kept->offset);
+            SkipKeptFoldersBelow(walk->kept, level);
+        }
+        return;
+    }
+    // A folder is listed when it changed, is new (below one that changed)
+    // or a full walk runs, which writes its list whole.
+    if (kept != nullptr) {
+        Diverge(walk, kept->offset);
+    }
+    const bool handOver = Insert(&g_handed, now.id);
+    if (walk->out != nullptr) {
+        // A folder changed a moment ago may change again within the same
+        // tick of the clock that stamps it, after this listing: kept with no
+        // time, it is listed again next time.
+        KeptFolder record = now;
+        FILETIME clock;
+        GetSystemTimeAsFileTime(&clock);
+        if (record.writeTime + kSettledTicks > TimeValue(clock)) {
+            record.writeTime = 0;
+        }
+        PutKeptFolder(walk->out, record);
+    }
+
+    const bool endsWithSeparator = EndsWithSeparator(path);
+    char pattern[kPathBufferSize + 4];
+    CopyPath(path, pattern);
+    lstrcatA(pattern, endsWithSeparator ? "*.*" : "\\*.*");
+    wchar_t widePattern[kPathBufferSize + 4];
+    std::vector<std::string> folders;
+    unsigned long long digest = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = INVALID_HANDLE_VALUE;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pattern, -1, widePattern, kPathBufferSize + 4) != 0) {
+        find = FindFirstFileW(widePattern, &entry);
+    }
+    const int pathLength = lstrlenA(path);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (IsDotEntry(entry.cFileName)) {
+                continue;
+            }
+            char entryName[kPathBufferSize];
+            const int nameLength = ExactEntryName(entry.cFileName, entry.cAlternateFileName, entryName);
+            if (nameLength == 0) {
+                continue;
+            }
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                if (level + 1 < walk->levels && nameLength + pathLength + 1 <= kMaxPathChars && MayEnter(*walk, entry)) {
+                    try {
+                        folders.emplace_back(entryName);
+                    } catch (const std::bad_alloc&) {
+                        continue;
+                    }
+                    digest = AddEntryDigest(digest, entryName, true);
+                }
+            } else if (MatchExtension(entryName, walk->extList)) {
+                const FileStamp stamp = ListedStamp(entry);
+                digest = AddEntryDigest(digest, entryName, false);
+                if (walk->out != nullptr) {
+                    PutKeptFile(walk->out, entryName, stamp);
+                }
+                if (handOver) {
+                    HandOverListedFile(path, entryName, stamp, walk->proc, walk->manager);
+                    ++walk->count;
+                }
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    if (walk->out != nullptr) {
+        PutKeptFolderEnd(walk->out, digest);
+    }
+    if (kept != nullptr) {
+        SkipKeptFiles(walk->kept);
+        // Entries changed under a time that stayed the same, and the time
+        // did not move during the listing either: this volume's folder
+        // times do not show their changes.
+        unsigned long long after = 0;
+        if (walk->judge && walk->kept->digest != digest && kept->writeTime == now.writeTime &&
+            ReadFolderTime(path, &after) && after == now.writeTime) {
+            walk->distrusted = true;
+        }
+    }
+    WalkChildren(walk, path, level, &folders, false);
+}
+
+void WalkFolderAt(Walk* walk, const char* path, int level, const char* name, const KeptFolder* kept)
+{
+    if (kept != nullptr && !walk->full) {
+        unsigned long long writeTime = 0;
+        if (!ReadFolderTime(path, &writeTime)) {
+            Diverge(walk, kept->offset);
+            SkipKeptFoldersBelow(walk->kept, level);
+            return;
+        }
+        if (writeTime == kept->writeTime) {
+            ReplayFolder(walk, path, *kept);
+            return;
+        }
+    }
+    ListFolder(walk, path, level, name, kept);
+}
+
+// A digest of what decides a walk's listing besides the folders themselves.
+unsigned long long RulesDigest(int levels, const WalkRules& rules, const char* extList)
+{
+    std::string text = std::to_string(levels) + (rules.skipHidden ? "h" : "-") + extList;
+    unsigned long long digest = AddEntryDigest(0, text.c_str(), false);
+    if (rules.skip != nullptr) {
+        int index = 0;
+        for (const auto* names : {&rules.skip->whole, &rules.skip->starts}) {
+            for (const std::wstring& name : *names) {
+                char narrow[3 * kPathBufferSize];
+                const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, narrow, sizeof narrow, nullptr,
+                                                      nullptr);
+                std::string entry = std::to_string(index) + ":" + (bytes > 0 ? narrow : "?");
+                digest = AddEntryDigest(digest, entry.c_str(), index != 0);
+            }
+            ++index;
+        }
+    }
+    return digest;
+}
+
+struct KeptWalk {
+    Walk* walk;
+    const char* top;
+    const char* listPath;
+    KeptListHead head;
+    bool walked;
+    bool readFailed;
+};
+
+// Walks with the kept list, writing the new one into `file`
+// (INVALID_HANDLE_VALUE: none is written). True when `file` holds a new list
+// to replace the old one with.
+bool WalkWithKeptList(HANDLE file, void* context)
+{
+    KeptWalk* kept = static_cast<KeptWalk*>(context);
+    Walk* walk = kept->walk;
+    kept->walked = true;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const unsigned long long now = TimeValue(nowTime);
+
+    HANDLE old = CreateFileA(kept->listPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Large enough for its block: on the heap, not the stack.
+    KeptListReader* reader = new (std::nothrow) KeptListReader;
+    KeptListWriter* writer = new (std::nothrow) KeptListWriter;
+    KeptListHead head = kept->head;
+    const bool valid =
+        old != INVALID_HANDLE_VALUE && reader != nullptr && BeginKeptList(old, kept->top, &head, reader);
+    bool replace = false;
+    if (valid && head.distrusted) {
+        // Listed in full at every walk; the list only remembers that.
+        walk->full = true;
+        ListFolder(walk, kept->top, 0, "", nullptr);
+    } else {
+        walk->full = !valid || head.lastFullWalk > now ||
+                     now - head.lastFullWalk >= static_cast<unsigned long long>(g_fullWalkMs) * 10000;
+        walk->judge = valid && walk->full;
+        walk->kept = valid ? reader : nullptr;
+        if (walk->full) {
+            head.lastFullWalk = now;
+        }
+        if (writer != nullptr) {
+            BeginKeptListWriter(file, kept->top, head, valid && !walk->full, writer);
+            walk->out = writer;
+        }
+        KeptFolder top;
+        if (valid && NextKeptFolder(reader, -1, &top)) {
+            WalkFolderAt(walk, kept->top, 0, "", &top);
+        } else {
+            WalkFolderAt(walk, kept->top, 0, "", nullptr);
+        }
+        kept->readFailed = valid && reader->failed;
+        if (writer != nullptr && walk->distrusted) {
+            // Written anew with the mark, from the start.
+            walk->out = nullptr;
+            head.distrusted = true;
+            const LARGE_INTEGER start = {};
+            if (file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+                SetEndOfFile(file)) {
+                BeginKeptListWriter(file, kept->top, head, false, writer);
+                KeptFolder only = {};
+                PutKeptFolder(writer, only);
+                PutKeptFolderEnd(writer, 0);
+                replace = EndKeptListWriter(writer);
+            }
+        } else if (writer != nullptr) {
+            replace = EndKeptListWriter(writer) && !kept->readFailed;
+        }
+        walk->out = nullptr;
+        walk->kept = nullptr;
+    }
+    delete writer;
+    delete reader;
+    if (old != INVALID_HANDLE_VALUE) {
+        CloseHandle(old);
+    }
+    return replace;
 }
 
 }  // namespace
 
 void BeginFolderWalks()
 {
-    g_walked.clear();
+    g_handed.clear();
 }
 
 int WalkFolder(const char* folder, int levels, const WalkRules& rules, const char* extList, EnumFilesProc proc,
-               CSusiePluginManager* manager)
+               CSusiePluginManager* manager, const char* keptList)
 {
     const DWORD attributes = GetFileAttributesA(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return -1;
     }
-    if (!FirstVisit(folder)) {
-        return 0;
+    if (levels < 1 || levels > 5) {
+        levels = 5;
     }
-    WalkRules copy = rules;
-    return EnumFilesWithin(folder, extList, levels, proc, manager, MayEnter, &copy);
+    Walk walk = {levels, &rules, extList, proc, manager, true, false, false, nullptr, nullptr, {}, 0};
+    FolderVolume volume;
+    if (keptList == nullptr || g_keptListsOff || !ReadFolderVolume(folder, &volume) || !volume.timesShowChanges) {
+        ListFolder(&walk, folder, 0, "", nullptr);
+        return walk.count;
+    }
+    KeptWalk kept = {&walk, folder, keptList, {RulesDigest(levels, rules, extList), volume.serial, false, 0}, false,
+                     false};
+    // A cache: losing it to a power failure costs one full walk.
+    const bool replaced = ReplaceFileAtomically(keptList, WalkWithKeptList, &kept, false) != 0;
+    if (!kept.walked) {
+        // The data folder cannot be written: the walk goes on without.
+        WalkWithKeptList(INVALID_HANDLE_VALUE, &kept);
+    } else if (kept.readFailed && !replaced) {
+        DeleteFileA(keptList);
+    }
+    return walk.count;
 }
 
 void EndFolderWalks()
 {
-    g_walked.clear();
+    g_handed.clear();
 }

@@ -16,6 +16,7 @@
 #include "settings/OptionFile.h"
 #include "settings/OptionPath.h"
 #include "settings/PluginCommands.h"
+#include "settings/SummaryLine.h"
 #include "util/ExactName.h"
 #include "util/ModuleDirectory.h"
 #include "util/MultibyteText.h"
@@ -252,6 +253,8 @@ void InitDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_FOLDER_WEIGHT, g_option.folderWeight == 1 ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, IDC_EACH_MONITOR), g_option.span == 0);
     ShowSetAsideCount(dialog);
+    char dataDir[kPathBufferSize];
+    ShowSummaryLine(dialog, FindListFolder(dataDir) ? dataDir : nullptr);
     FillIntervals(dialog, g_option.interval);
     CheckDlgButton(dialog, IDC_ON_UNLOCK, g_option.onUnlock != 0 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_ON_RESUME, g_option.onResume != 0 ? BST_CHECKED : BST_UNCHECKED);

@@ -3,6 +3,7 @@
 #include "app/DialogCommand.h"
 #include "app/RunLock.h"
 #include "resources/ResourceIds.h"
+#include "settings/SummaryLine.h"
 #include "susie/CrashRecord.h"
 #include "susie/FaultedModules.h"
 #include "util/MultibyteText.h"
@@ -205,6 +206,8 @@ void ChangeNowInChild(HWND dialog, const OptionData* option, const char* dataDir
     EnableCommands(dialog, true);
     if (!g_ended) {
         ShowPassedOver(dialog);
+        // What the run met is said now, not at the next opening.
+        ShowSummaryLine(dialog, dataDir, true);
     }
 }
 

@@ -9,8 +9,9 @@
 
 // A change run with `option` once no run of another process holds the run
 // lock (waited for up to its bound; closing the dialog meanwhile calls the
-// change off), then the plug-ins passed over named. `dataDir` is the data
-// folder.
+// change off), then the plug-ins passed over named, and the files the run
+// met over their limits in the summary line (see SummaryLine.h). `dataDir`
+// is the data folder.
 void ChangeNowInChild(HWND dialog, const OptionData* option, const char* dataDir);
 
 // The list of formats that the plug-ins in `option->plugin` read, shown in

@@ -22,9 +22,26 @@ bool IsDotEntry(const wchar_t* name)
 // callback form, so that the walk's callers keep their one signature; one
 // per thread, as a run walks its pictures while its plug-ins' folder is
 // walked on another.
-thread_local const WIN32_FIND_DATAW* g_walkedEntry = nullptr;
+thread_local const FileStamp* g_walkedStamp = nullptr;
 
 }  // namespace
+
+FileStamp ListedStamp(const WIN32_FIND_DATAW& entry)
+{
+    return FileStamp{(static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow,
+                     (static_cast<ULONGLONG>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+                         entry.ftLastWriteTime.dwLowDateTime};
+}
+
+void HandOverListedFile(const char* dir, const char* fileName, const FileStamp& stamp, EnumFilesProc proc,
+                        CSusiePluginManager* manager)
+{
+    // Kept and put back, so that a callback may walk again.
+    const FileStamp* outer = g_walkedStamp;
+    g_walkedStamp = &stamp;
+    proc(dir, fileName, manager);
+    g_walkedStamp = outer;
+}
 
 int EnumFiles(const char* dir, const char* extList, int depth, EnumFilesProc proc,
               CSusiePluginManager* manager)
@@ -84,11 +101,7 @@ int EnumFilesWithin(const char* dir, const char* extList, int depth, EnumFilesPr
                 }
             }
         } else if (MatchExtension(name, extList)) {
-            // Kept and put back, so that a callback may walk again.
-            const WIN32_FIND_DATAW* outer = g_walkedEntry;
-            g_walkedEntry = &entry;
-            proc(dir, name, manager);
-            g_walkedEntry = outer;
+            HandOverListedFile(dir, name, ListedStamp(entry), proc, manager);
             ++count;
         }
     } while (FindNextFileW(find, &entry));
@@ -98,11 +111,9 @@ int EnumFilesWithin(const char* dir, const char* extList, int depth, EnumFilesPr
 
 int GetWalkedFileStamp(FileStamp* stamp)
 {
-    if (g_walkedEntry == nullptr) {
+    if (g_walkedStamp == nullptr) {
         return 0;
     }
-    stamp->size = (static_cast<ULONGLONG>(g_walkedEntry->nFileSizeHigh) << 32) | g_walkedEntry->nFileSizeLow;
-    stamp->writeTime = (static_cast<ULONGLONG>(g_walkedEntry->ftLastWriteTime.dwHighDateTime) << 32) |
-                       g_walkedEntry->ftLastWriteTime.dwLowDateTime;
+    *stamp = *g_walkedStamp;
     return 1;
 }

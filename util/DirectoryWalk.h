@@ -1,6 +1,8 @@
 // Recursive directory walk that hands matching files to a callback.
 #pragma once
 
+#include <windows.h>
+
 class CSusiePluginManager;
 
 // Called with the directory exactly as the walk's level received it (the
@@ -40,7 +42,16 @@ struct FileStamp {
     unsigned long long writeTime;
 };
 
-// Only while EnumFiles is calling its `proc`, on that thread: the stamp of
+// The stamp of a listed entry.
+FileStamp ListedStamp(const WIN32_FIND_DATAW& entry);
+
+// Calls `proc` as EnumFiles does for a file that the caller listed itself,
+// or knew from a listing kept since, with `stamp` as its stamp meanwhile
+// (see GetWalkedFileStamp).
+void HandOverListedFile(const char* dir, const char* fileName, const FileStamp& stamp, EnumFilesProc proc,
+                        CSusiePluginManager* manager);
+
+// Only while EnumFiles or HandOverListedFile is calling its `proc`, on that thread: the stamp of
 // the file handed over, as the directory listing gave it, so that a callback
 // need not ask the file system again. Returns 1 and fills `stamp`; 0 outside
 // a callback, and `stamp` is left unchanged.

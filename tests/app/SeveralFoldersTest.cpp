@@ -86,10 +86,10 @@ TEST_F(SeveralFolders, FoldersWithAndWithoutSubFoldersMakeOneRoundWithoutRepeats
         MakeDir(dir_ / folder);
     }
     const std::set<std::string> pictures = {Picture("a\\a1.bmp"), Picture("a\\a2.bmp"), Picture("b\\b1.bmp"),
-                                            Picture("b\\deep\\deeper\\b2.bmp")};
-    Picture("a\\sub\\not-walked.bmp");
+                                            Picture("b\\deep\\deeper\\b2.bmp"), Picture("a\\sub\\a3.bmp")};
     // dir: a alone; dir2 empty (a gap); dir3: b and below; dir4: a again,
-    // typed otherwise, whose pictures are dir's.
+    // typed otherwise, with its sub-folders: one folder, walked once as
+    // deep as the deeper of the two.
     std::string again = dir_ / "A\\";
     OptionData option = Options({{dir_ / "a", 1}, {"", 5}, {dir_ / "b", 5}, {again, 5}});
     for (int round = 0; round < 2; ++round) {

@@ -331,7 +331,7 @@ TEST(ThreeMonitors, EachMonitorOffSetsOnePictureAsBefore)
     EXPECT_TRUE(shown == tree.pictures + "\\wideA.bmp" || shown == tree.pictures + "\\wideB.bmp") << shown;
     for (const std::string& name : ListDirectory(tree.data)) {
         EXPECT_TRUE(name.compare(0, 6, "round-") == 0 || name.compare(0, 9, "pictures-") == 0 ||
-                    name == "monitors.txt" || name == "history.txt" || name == "plugin-formats.txt" ||
+                    name.compare(0, 8, "folders-") == 0 || name == "monitors.txt" || name == "history.txt" || name == "plugin-formats.txt" ||
                     name == kCrashRecordName)
             << name << " written";
     }

@@ -16,10 +16,11 @@
 namespace {
 
 // `name` with the parts that vary from folder to folder put as the guides
-// put them: round-XXXXXXXX.txt, pictures-XXXXXXXX.dat, monitor_X_Y_WxH.bmp.
+// put them: round-XXXXXXXX.txt, pictures-XXXXXXXX.dat,
+// folders-XXXXXXXX.dat, monitor_X_Y_WxH.bmp.
 std::string AsTheGuidesWriteIt(const std::string& name)
 {
-    for (const char* prefix : {"round-", "pictures-"}) {
+    for (const char* prefix : {"round-", "pictures-", "folders-"}) {
         const size_t length = lstrlenA(prefix);
         if (name.compare(0, length, prefix) == 0 && name.size() > length + 8) {
             return prefix + std::string("XXXXXXXX") + name.substr(length + 8);
@@ -88,7 +89,7 @@ TEST(Guides, NameEveryFileTheRunsWrite)
     const std::set<std::string> written = FilesIn(tree.data);
     for (const char* expected : {"convert.bmp", "stitched.bmp", "monitor_X_Y_WxH.bmp", "userstyle.txt", "never.txt",
                                  "monitors.txt", "history.txt", "round-XXXXXXXX.txt", "pictures-XXXXXXXX.dat",
-                                 "plugin-formats.txt", "plugin-calls.dat"}) {
+                                 "folders-XXXXXXXX.dat", "plugin-formats.txt", "plugin-calls.dat"}) {
         EXPECT_EQ(written.count(expected), 1u) << "the runs wrote no " << expected;
     }
     const std::string english = ReadBytes(TestProgramDir() + "\\..\\..\\package-docs\\readme.txt");

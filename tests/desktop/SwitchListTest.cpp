@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/desktop/DpiAwareness.h"
 #include "tests/support/MessageTexts.h"
 #include "tests/support/TestFiles.h"
 
@@ -49,18 +50,6 @@ BOOL CALLBACK FindText(HWND child, LPARAM param)
         scan->text = text;
     }
     return TRUE;
-}
-
-// The program declares itself aware of each monitor's DPI: so does the test,
-// to measure in the same pixels.
-void AwareOfDpi()
-{
-    typedef BOOL(WINAPI * SetContext)(HANDLE);
-    SetContext set = reinterpret_cast<SetContext>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "SetProcessDpiAwarenessContext")));
-    if (set == nullptr || !set(reinterpret_cast<HANDLE>(-4))) {
-        SetProcessDPIAware();
-    }
 }
 
 // The height of one line of the message font, as a box lays its text out.

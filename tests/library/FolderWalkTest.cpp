@@ -28,13 +28,13 @@ int Collect(const char* dir, const char* fileName, CSusiePluginManager*)
 
 // The files one walk hands over, relative to `top`, in a set.
 std::set<std::string> Walk(const std::string& top, int levels, const char* skip, bool skipHidden,
-                           const std::string& folder = "")
+                           const std::string& folder = "", const char* list = nullptr)
 {
     SkipNames names;
     EXPECT_TRUE(ParseSkipNames(skip, &names));
     const WalkRules rules = {&names, skipHidden};
     g_walked.clear();
-    const int count = WalkFolder((folder.empty() ? top : folder).c_str(), levels, rules, "bmp", Collect, nullptr);
+    const int count = WalkFolder((folder.empty() ? top : folder).c_str(), levels, rules, "bmp", Collect, nullptr, list);
     EXPECT_EQ(count, static_cast<int>(g_walked.size()));
     std::set<std::string> relative;
     for (const std::string& path : g_walked) {
@@ -173,6 +173,23 @@ TEST(FolderWalk, AFolderWalkedBeforeIsNotWalkedAgain)
     EndFolderWalks();
 }
 
+// A folder inside another, walked deeper than the outer one reaches,
+// adds what lies below the outer one's levels, and nothing twice.
+TEST(FolderWalk, AFolderInsideAnotherAddsWhatLiesBeyondTheOuterLevels)
+{
+    TempDir dir("deeper");
+    MakeDir(dir / "x");
+    MakeDir(dir / "x\\y");
+    MakeDir(dir / "x\\y\\z");
+    for (const char* picture : {"top.bmp", "x\\x.bmp", "x\\y\\y.bmp", "x\\y\\z\\z.bmp"}) {
+        Picture(dir / picture);
+    }
+    BeginFolderWalks();
+    EXPECT_EQ(Walk(dir.path, 2, "", false), (std::set<std::string>{"top.bmp", "x\\x.bmp"}));
+    EXPECT_EQ(Walk(dir.path, 5, "", false, dir / "x"), (std::set<std::string>{"x\\y\\y.bmp", "x\\y\\z\\z.bmp"}));
+    EndFolderWalks();
+}
+
 // Made by tests/library/loop-folder.sh: a\up leads back to the top folder,
 // b\a-again to a, through symbolic links.
 TEST(FolderWalk, LinksBackUpOrAcrossGiveEachPictureOnce)
@@ -189,6 +206,28 @@ TEST(FolderWalk, LinksBackUpOrAcrossGiveEachPictureOnce)
     EXPECT_EQ(Walk(top, 1, "", false, top + "\\b\\a-again"), std::set<std::string>{"b\\a-again\\a.bmp"});
     EXPECT_EQ(Walk(top, 5, "", false), (std::set<std::string>{"top.bmp", "b\\b.bmp"}));
     EndFolderWalks();
+    // Walked again from the kept list, made and then read: the folders an
+    // hour old, so that the second walk takes them from the list.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER old = {{now.dwLowDateTime, now.dwHighDateTime}};
+    old.QuadPart -= 3600ull * 10000000;
+    const FILETIME hourAgo = {old.LowPart, old.HighPart};
+    for (const char* folder : {"", "\\a", "\\b"}) {
+        HANDLE handle = CreateFileA((top + folder).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &hourAgo));
+        CloseHandle(handle);
+    }
+    TempDir data("loop-list");
+    const std::string list = data / "folders-loop.dat";
+    for (int walk = 0; walk < 2; ++walk) {
+        BeginFolderWalks();
+        EXPECT_EQ(Walk(top, 5, "", false, "", list.c_str()), (std::set<std::string>{"top.bmp", "a\\a.bmp", "b\\b.bmp"}));
+        EndFolderWalks();
+        EXPECT_TRUE(FileExists(list));
+    }
 }
 
 TEST(FolderWalk, AFolderThatIsNotThereOrIsAFileGivesMinusOne)

@@ -341,7 +341,8 @@ TEST(StartUp, TwoStartsAtOnceLeaveTheShownAndStoredWallpaperAgreeing)
         }
     }
     // Nothing but the program, its settings, the two folders, convert.bmp,
-    // the round file of the pictures' folder, what the monitor shows, the
-    // history, the plug-ins' formats and the record of plug-in calls.
-    EXPECT_LE(ListDirectory(program.dir.path).size(), 10u);
+    // the round file and kept list of the pictures' folder, what the monitor
+    // shows, the history, the plug-ins' formats and the record of plug-in
+    // calls.
+    EXPECT_LE(ListDirectory(program.dir.path).size(), 11u);
 }
