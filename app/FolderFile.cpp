@@ -51,12 +51,5 @@ int MakeFolderFilePath(const char* dataDir, const char* walkDir, const char* pre
 
 void NoteFolderFileOverLimit(const char* path)
 {
-    char dataDir[kPathBufferSize];
-    CopyPath(path, dataDir);
-    const int cut = FindLastSeparator(lstrlenA(dataDir), dataDir);
-    if (cut <= 0) {
-        return;
-    }
-    dataDir[cut] = '\0';
-    NoteFileOverLimit(dataDir, path + cut);
+    NoteFileOverLimitAt(path);
 }

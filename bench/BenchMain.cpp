@@ -442,9 +442,9 @@ int main(int argc, char** argv)
         DeleteFileA(keptListPath);
     };
     // One picture changes before the run that meets a changed tree, and is
-    // put back before the late run, whose round lists it as it was. It is
-    // saved as an editor saves, through a new file moved over the old one,
-    // so that its folder's time moves too.
+    // put back before the late run, whose round lists it as it was. Both
+    // times it is saved as an editor saves, through a new file moved over
+    // the old one, so that its folder's time moves too.
     const std::string changed = FirstFile(tree, "*.png");
     const std::string changedFolder = changed.substr(0, changed.rfind('\\'));
     WIN32_FILE_ATTRIBUTE_DATA changedData = {};
@@ -475,7 +475,7 @@ int main(int argc, char** argv)
         g_keptListsOff = false;
     };
     const auto late = [&] {
-        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && timesSet;
+        timesSet = SetWriteTime(changed, changedData.ftLastWriteTime, 0) && TouchFolder(changedFolder) && timesSet;
         statesWritten = WriteRoundState(states, states.late) && statesWritten;
     };
     // Today's runs, which learn every picture again, for comparison.
@@ -565,6 +565,8 @@ int main(int argc, char** argv)
         }
     }
     ReleasePlugins();
+    // The tree is left as it was made, for the next time.
+    DeleteFileA(added.c_str());
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
@@ -611,6 +613,9 @@ int main(int argc, char** argv)
                 perThousand[kAside] / perThousand[kOff], setAside);
     std::printf("  round file late in the round: %lld bytes, %.1f bytes a picture shown\n",
                 static_cast<long long>(states.late.size()), static_cast<double>(states.late.size()) / states.shown);
+    const LONGLONG keptListBytes = FileBytes(keptListPath);
+    std::printf("  kept list: %lld bytes, %.1f bytes a picture\n", static_cast<long long>(keptListBytes),
+                static_cast<double>(keptListBytes) / files);
     if (roundsOnly) {
         std::printf("  peak working set of the process: %.1f MiB\n", MiB(memory.PeakWorkingSetSize));
         return 0;

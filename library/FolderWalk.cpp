@@ -15,6 +15,7 @@
 #include "util/ExactName.h"
 #include "util/ExtensionFilter.h"
 #include "util/MultibyteText.h"
+#include "util/OverLimitNotice.h"
 
 DWORD g_fullWalkMs = kFullWalkMs;
 bool g_keptListsOff = false;
@@ -78,7 +79,9 @@ bool ReadFolderId(const char* path, FolderId* id, unsigned long long* writeTime)
 }
 
 // The write time of a folder, without opening it; false when it is gone or
-// no folder.
+// no folder. Of a junction or a symbolic link, the time is the link's own,
+// which a change inside the folder it leads to does not move: 0 then, which
+// no kept time matches.
 bool ReadFolderTime(const char* path, unsigned long long* writeTime)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -86,7 +89,7 @@ bool ReadFolderTime(const char* path, unsigned long long* writeTime)
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return false;
     }
-    *writeTime = TimeValue(data.ftLastWriteTime);
+    *writeTime = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? 0 : TimeValue(data.ftLastWriteTime);
     return true;
 }
 
@@ -219,7 +222,9 @@ void ListFolder(Walk* walk, const char* path, int level, const char* name, const
         KeptFolder record = now;
         FILETIME clock;
         GetSystemTimeAsFileTime(&clock);
-        if (record.writeTime + kSettledTicks > TimeValue(clock)) {
+        unsigned long long asked = 0;
+        if (record.writeTime + kSettledTicks > TimeValue(clock) || !ReadFolderTime(path, &asked) ||
+            asked != record.writeTime) {
             record.writeTime = 0;
         }
         PutKeptFolder(walk->out, record);
@@ -353,6 +358,10 @@ bool WalkWithKeptList(HANDLE file, void* context)
     KeptListReader* reader = new (std::nothrow) KeptListReader;
     KeptListWriter* writer = new (std::nothrow) KeptListWriter;
     KeptListHead head = kept->head;
+    LARGE_INTEGER size;
+    if (old != INVALID_HANDLE_VALUE && GetFileSizeEx(old, &size) && size.QuadPart > kMaxKeptListBytes) {
+        NoteFileOverLimitAt(kept->listPath);
+    }
     const bool valid =
         old != INVALID_HANDLE_VALUE && reader != nullptr && BeginKeptList(old, kept->top, &head, reader);
     bool replace = false;
@@ -394,6 +403,9 @@ bool WalkWithKeptList(HANDLE file, void* context)
             }
         } else if (writer != nullptr) {
             replace = EndKeptListWriter(writer) && !kept->readFailed;
+            if (writer->overLimit) {
+                NoteFileOverLimitAt(kept->listPath);
+            }
         }
         walk->out = nullptr;
         walk->kept = nullptr;

@@ -148,3 +148,15 @@ int TakeOverLimitNotice(const char* dataDir, std::vector<std::string>* names)
     WithFileLock(path, TakeLocked, &take);
     return static_cast<int>(names->size());
 }
+
+void NoteFileOverLimitAt(const char* path)
+{
+    char dataDir[kPathBufferSize];
+    CopyPath(path, dataDir);
+    const int cut = FindLastSeparator(lstrlenA(dataDir), dataDir);
+    if (cut <= 0) {
+        return;
+    }
+    dataDir[cut] = '\0';
+    NoteFileOverLimit(dataDir, path + cut);
+}

@@ -17,6 +17,10 @@
 // Failures are ignored: the notice is a courtesy, the run goes on.
 void NoteFileOverLimit(const char* dataDir, const char* fileName);
 
+// As NoteFileOverLimit, for the file at `path` (a file of the data folder,
+// with the folder's path).
+void NoteFileOverLimitAt(const char* path);
+
 // The names noted in `dataDir` since the last take, oldest first, into
 // `names`, and the notice is gone, so that the next take finds only names
 // noted after this one. A notice that cannot be read (held by another

@@ -8,9 +8,11 @@
 
 #include "library/FolderVolume.h"
 #include "library/FolderWalk.h"
+#include "library/KeptFolderList.h"
 #include "library/SkipNames.h"
 #include "tests/support/TestFiles.h"
 #include "util/DirectoryWalk.h"
+#include "util/OverLimitNotice.h"
 
 namespace {
 
@@ -260,4 +262,25 @@ TEST_F(KeptList, AWalkWhoseListCannotBeWrittenGoesOnWithout)
     Picture("b\\later.bmp", "BM");
     EXPECT_EQ(Walk(), Listed());
     SetFileAttributesA(list_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(KeptList, AListOverItsLimitIsWalkedWithoutAndNotedForTheDialog)
+{
+    Settle();
+    // Sparse: a gigabyte of nothing costs no disk.
+    HANDLE file = CreateFileA(list_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = kMaxKeptListBytes + 1;
+    EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+    EXPECT_EQ(Walk(), Listed());
+    std::vector<std::string> names;
+    EXPECT_EQ(TakeOverLimitNotice(dir_.path.c_str(), &names), 1);
+    EXPECT_EQ(names, std::vector<std::string>{"folders-test.dat"});
+    // Made anew within its limit, and nothing more to say.
+    EXPECT_LT(ReadBytes(list_).size(), 1000u);
+    EXPECT_EQ(Walk(), Listed());
+    EXPECT_EQ(TakeOverLimitNotice(dir_.path.c_str(), &names), 0);
 }
