@@ -17,6 +17,8 @@ void PrepareForPlugins(const char* dataDir, bool scaling)
     if (scaling) {
         StartScalingThreads();
     }
+    // Scaling later, once plug-ins are loaded, runs on the caller's thread.
+    StopStartingScalingThreads();
     StartPluginWorkers();
     StartPluginTreeLoader();
 }

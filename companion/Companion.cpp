@@ -64,6 +64,10 @@ unsigned g_changes;           // changes started so far
 unsigned g_changesAtResume;   // g_changes at the first notice of a wake-up
 bool g_resumeSettling;
 bool g_displayWaiting;        // the monitors changed during a run
+// The last notice of a burst came during a pause: the burst is dropped, also
+// when it settles after the pause.
+bool g_resumeInPause;
+bool g_displayInPause;
 std::vector<std::wstring> g_shown;
 
 ClockTime IntervalMs(int minutes)
@@ -341,6 +345,7 @@ void Resumed()
         g_resumeSettling = true;
         g_changesAtResume = g_changes;
     }
+    g_resumeInPause = IsPaused(ClockNow());
     SetTimer(g_window, kResumeTimer, kSettleMs, nullptr);
 }
 
@@ -353,6 +358,9 @@ void Timer(UINT_PTR id)
     }
     KillTimer(g_window, id);
     if (id == kDisplayTimer) {
+        if (g_displayInPause) {
+            return;
+        }
         // A run that started before the monitors changed sized its pictures
         // for the old ones: another follows it.
         if (g_slots[kChangeSlot].running) {
@@ -363,7 +371,7 @@ void Timer(UINT_PTR id)
     } else if (id == kResumeTimer) {
         g_resumeSettling = false;
         // One change for a wake-up, also when the timer gave it already.
-        if (g_changes == g_changesAtResume) {
+        if (g_changes == g_changesAtResume && !g_resumeInPause) {
             OwnChange(false);
         }
     } else if (id == kHeldTimer) {
@@ -419,6 +427,7 @@ LRESULT CALLBACK CompanionProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         }
         return 0;
     case WM_DISPLAYCHANGE:
+        g_displayInPause = IsPaused(ClockNow());
         SetTimer(window, kDisplayTimer, kSettleMs, nullptr);
         return 0;
     case WM_POWERBROADCAST:

@@ -12,7 +12,7 @@ struct Pool {
     HANDLE finished;                 // auto-reset: the last thread of the job returned
     ScalingJob job;
     void* context;
-    volatile LONG pending;           // threads of the job still in it
+    volatile LONG pending;           // threads of the job still in it; while starting, not yet begun
     int taken;
 };
 
@@ -26,6 +26,10 @@ bool g_started = false;
 DWORD WINAPI PoolThread(void* parameter)
 {
     const int index = static_cast<int>(reinterpret_cast<INT_PTR>(parameter));
+    // Running here, the thread is past every module's thread attach.
+    if (InterlockedDecrement(&g_pool.pending) == 0) {
+        SetEvent(g_pool.finished);
+    }
     for (;;) {
         WaitForSingleObject(g_pool.go[index], INFINITE);
         g_pool.job(g_pool.context, index);
@@ -55,17 +59,21 @@ int StartScalingThreads()
         return 0;
     }
     const int wanted = ProcessorCount();
+    // The starter's own count keeps `pending` above 0 until every thread is made.
+    g_pool.pending = 1;
     while (g_pool.running < wanted) {
         HANDLE& go = g_pool.go[g_pool.running];
         go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         if (go == nullptr) {
             break;
         }
+        InterlockedIncrement(&g_pool.pending);
         // The thread lives as long as the process: its handle is not needed.
         HANDLE thread = CreateThread(nullptr, kStackBytes, PoolThread,
                                      reinterpret_cast<void*>(static_cast<INT_PTR>(g_pool.running)),
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (thread == nullptr) {
+            InterlockedDecrement(&g_pool.pending);
             CloseHandle(go);
             go = nullptr;
             break;
@@ -73,7 +81,17 @@ int StartScalingThreads()
         CloseHandle(thread);
         ++g_pool.running;
     }
+    // A thread that has not begun yet would still run the DllMain of modules
+    // loaded meanwhile.
+    if (InterlockedDecrement(&g_pool.pending) != 0) {
+        WaitForSingleObject(g_pool.finished, INFINITE);
+    }
     return g_pool.running;
+}
+
+void StopStartingScalingThreads()
+{
+    g_started = true;
 }
 
 int BeginScalingJob(ScalingJob job, void* context, int count)

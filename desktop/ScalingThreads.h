@@ -10,8 +10,14 @@
 constexpr int kMostScalingThreads = 16;
 
 // Starts one thread per processor, at most kMostScalingThreads, unless they
-// run already. Returns how many run (0 when none could be started).
+// run already or starting was stopped, and returns once each has begun:
+// then no module loaded later is called for them. Returns how many run (0
+// when none could be started).
 int StartScalingThreads();
+
+// From now on no scaling thread is started: the pool stays as it is, and
+// when it is empty BeginScalingJob hands no job out.
+void StopStartingScalingThreads();
 
 // What each thread of a job runs: `thread` is its number, 0 to count - 1.
 using ScalingJob = void (*)(void* context, int thread);

@@ -20,6 +20,7 @@ constexpr SIZE_T kLoaderStackBytes = 256 * 1024;
 struct TreeLoad {
     HANDLE begin;     // auto-reset: a load is asked for
     HANDLE finished;  // auto-reset: the load asked for is done
+    bool tried;       // the thread was started, or could not be
     bool running;     // the thread waits for loads
     bool underWay;    // begun and not finished
     char dir[kPathBufferSize];
@@ -33,6 +34,8 @@ TreeLoad g_load;
 
 DWORD WINAPI LoaderThread(void*)
 {
+    // Running here, the thread is past every module's thread attach.
+    SetEvent(g_load.finished);
     for (;;) {
         WaitForSingleObject(g_load.begin, INFINITE);
         g_load.manager = LoadPluginTree(g_load.dir, g_load.list);
@@ -57,15 +60,13 @@ CSusiePluginManager* LoadPluginTree(const char* pluginDir, char* list)
 
 bool StartPluginTreeLoader()
 {
-    if (g_load.running) {
-        return true;
+    // Later, plug-ins may be loaded, whose DllMain a new thread would run.
+    if (g_load.tried) {
+        return g_load.running;
     }
-    if (g_load.begin == nullptr) {
-        g_load.begin = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    }
-    if (g_load.finished == nullptr) {
-        g_load.finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    }
+    g_load.tried = true;
+    g_load.begin = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    g_load.finished = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (g_load.begin == nullptr || g_load.finished == nullptr) {
         return false;
     }
@@ -76,6 +77,8 @@ bool StartPluginTreeLoader()
         return false;
     }
     CloseHandle(thread);
+    // Until it has begun it would still run the DllMain of modules loaded meanwhile.
+    WaitForSingleObject(g_load.finished, INFINITE);
     g_load.running = true;
     return true;
 }

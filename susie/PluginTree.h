@@ -13,10 +13,11 @@ class CSusiePluginManager;
 CSusiePluginManager* LoadPluginTree(const char* pluginDir, char* list);
 
 // Starts the thread that loads a tree while the caller goes on (see
-// BeginLoadingPluginTree), unless it runs already. A thread that starts or
-// ends while plug-in modules are loaded runs their DllMain outside any
-// guard, so, like the guard's workers, it is started before the first module
-// loads and never ends. Returns false when it could not be started.
+// BeginLoadingPluginTree), unless that was tried already, and returns once
+// the thread runs. A thread that starts or ends while plug-in modules are
+// loaded runs their DllMain outside any guard, so, like the guard's workers,
+// it is started (once) before the first module loads, has begun before the
+// caller goes on, and never ends. Returns false when it does not run.
 bool StartPluginTreeLoader();
 
 // Starts LoadPluginTree(pluginDir, ...) on that thread and returns true. Until

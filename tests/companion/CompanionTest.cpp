@@ -4,7 +4,6 @@
 // event shows as one line with the switch it was given.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 #include <wtsapi32.h>
 
 #include <gtest/gtest.h>
@@ -47,23 +46,6 @@ BOOL CALLBACK FindErrorBox(HWND window, LPARAM param)
         scan->found = window;
     }
     return TRUE;
-}
-
-// True while a process that `parent` started runs.
-bool ChildRuns(DWORD parent)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    bool runs = false;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        runs = runs || entry.th32ParentProcessID == parent;
-    }
-    CloseHandle(snapshot);
-    return runs;
 }
 
 // The first line of a message of the program.
@@ -121,7 +103,7 @@ public:
     // Returns once no run of the companion goes and it has seen the last end.
     void WaitForRunsToEnd() const
     {
-        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run_->Id()); })) << "a run did not end";
+        EXPECT_TRUE(WaitUntil([&] { return run_->Children().empty(); })) << "a run did not end";
         MoveClock(0);
     }
     // The icon's tip, which the companion's window has as its title.
@@ -558,10 +540,10 @@ TEST(Companion, ShowThePictureInItsFolder)
         }
     }
     // A monitor the file does not name starts no run.
-    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    EXPECT_TRUE(WaitUntil([&] { return run.Children().empty(); }));
     DWORD_PTR answer = 0;
     ASSERT_NE(SendMessageTimeoutW(window, WM_COMMAND, kMenuShowFirst + 1, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
-    EXPECT_FALSE(ChildRuns(run.Id()));
+    EXPECT_TRUE(run.Children().empty());
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code));
@@ -598,7 +580,7 @@ TEST(Companion, ItsRunsChangeGoBackAndSetAside)
     ASSERT_NE(window, nullptr);
     // Each command once the run before has ended, which would drop it.
     const auto ask = [&](UINT message, WPARAM wParam) {
-        EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "a run did not end";
+        EXPECT_TRUE(WaitUntil([&] { return run.Children().empty(); })) << "a run did not end";
         PostMessageW(window, message, wParam, 0);
     };
 
@@ -610,7 +592,7 @@ TEST(Companion, ItsRunsChangeGoBackAndSetAside)
     ASSERT_TRUE(WaitUntil([&] { return FirstShown(program.dir.path) != first; })) << "never changed nothing";
     EXPECT_NE(ReadBytes(program.dir / "never.txt").find(first), std::string::npos);
 
-    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    EXPECT_TRUE(WaitUntil([&] { return run.Children().empty(); }));
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code));
@@ -755,7 +737,10 @@ TEST(Companion, APauseHoldsTheTimerAndTheEventsUntilItEnds)
 
 // A pause until resumed outlasts the companion: the next one starts paused
 // and changes nothing at its start. Its first change would wait for the run
-// lock, which the test holds, so a run it started would still be there.
+// lock, which the test holds, so a run it started would still be there. The
+// companion takes sent messages also while its start still goes (while it
+// sends to the notification area); a posted one only in its message loop,
+// which first starts every run its start asked for.
 TEST(Companion, APauseUntilResumedLastsAcrossRestarts)
 {
     InstalledProgram program("pausedstart");
@@ -766,25 +751,27 @@ TEST(Companion, APauseUntilResumedLastsAcrossRestarts)
     RunningProgram run(program.exe);
     HWND window = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (window = FindCompanion()) != nullptr; }));
-    DWORD_PTR answer = 0;
-    ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
-    EXPECT_FALSE(ChildRuns(run.Id())) << "a paused companion changed the picture at its start";
-    EXPECT_EQ(TextOf(window), "一時停止中 (再開するまで)");
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == "一時停止中 (再開するまで)"; })) << TextOf(window);
+    ASSERT_TRUE(PostMessageW(window, WM_COMMAND, kMenuResume, 0));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(window) == "Velmora"; })) << TextOf(window);
+    EXPECT_TRUE(run.Children().empty()) << "a paused companion changed the picture at its start";
     ReleaseMutex(lock);
     CloseHandle(lock);
     // Resumed, with no interval missed: still no run; the file is gone.
-    ASSERT_NE(SendMessageTimeoutW(window, WM_COMMAND, kMenuResume, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
-    EXPECT_FALSE(ChildRuns(run.Id()));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
+    EXPECT_TRUE(run.Children().empty());
     EXPECT_EQ(GetFileAttributesA((program.dir / "paused.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(TextOf(window), "Velmora");
     PostMessageW(window, WM_COMMAND, kMenuExit, 0);
     DWORD code = 1;
     EXPECT_TRUE(run.WaitForExit(&code));
 }
 
 // Shortening the interval while a change runs: the change now due is
-// dropped for the run going, and the timer does not fire again and again
-// until that run ends.
+// dropped for the run going, the next one comes the new interval after it,
+// and the timer does not fire again and again meanwhile. A change still due
+// would start as soon as the run ends, at the latest when the clock is
+// looked at once no run goes.
 TEST(Companion, ShorteningTheIntervalDuringARunFiresTheTimerOnce)
 {
     Companion companion("interval=60\r\n");
@@ -793,7 +780,7 @@ TEST(Companion, ShorteningTheIntervalDuringARunFiresTheTimerOnce)
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, "Local\\Velmora.Test.Release");
     ASSERT_NE(release, nullptr);
     companion.Behave("wait");
-    const size_t from = companion.Children().size();
+    size_t from = companion.Children().size();
     companion.Post(WM_COMMAND, kMenuNext);
     ASSERT_TRUE(companion.WaitForChildren(from + 1));
     companion.Behave("");
@@ -801,13 +788,17 @@ TEST(Companion, ShorteningTheIntervalDuringARunFiresTheTimerOnce)
     const DWORD_PTR before = companion.MoveClock(0);
     WriteBytes(companion.Program().IniPath(), "[OPTION]\r\ndir=\r\ninterval=5\r\n");
     companion.Send(kCompanionReload);
-    // Room for a timer that fires every 10 ms to show itself.
-    Sleep(500);
-    const DWORD_PTR during = companion.MoveClock(0) - before;
-    EXPECT_LE(during, 1u) << "the timer fired " << during << " times while the run went";
     SetEvent(release);
     CloseHandle(release);
+    companion.WaitForRunsToEnd();
     EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change"});
+    companion.WaitForRunsToEnd();
+    from = companion.Children().size();
+    companion.MoveClock(5 * 60);
+    ASSERT_TRUE(companion.WaitForChildren(from + 1)) << "the shortened interval gave no picture";
+    EXPECT_EQ(companion.Settled(from), std::vector<std::string>{"/change /quiet"});
+    const DWORD_PTR fired = companion.MoveClock(0) - before;
+    EXPECT_LE(fired, 1u) << "the timer fired " << fired << " times";
 }
 
 // The tip follows monitors.txt whoever writes it: a start by hand, or a
@@ -840,7 +831,7 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     ASSERT_TRUE(WaitUntil([&] { return TextOf(window) == missing; })) << TextOf(window);
     EXPECT_FALSE(ErrorBoxShown(run.Id()));
     // The run tells its failure before it ends; a request while it goes is dropped.
-    ASSERT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); })) << "the first run did not end";
+    ASSERT_TRUE(WaitUntil([&] { return run.Children().empty(); })) << "the first run did not end";
     DWORD_PTR answer = 0;
     ASSERT_NE(SendMessageTimeoutW(window, kCompanionClock, 0, 0, SMTO_NORMAL, kWaitMs, &answer), 0);
     PostMessageW(window, WM_COMMAND, kMenuNext, 0);
@@ -856,7 +847,7 @@ TEST(Companion, ARunTheUserAsksForShowsItsBoxAfterTheLock)
     ReleaseMutex(lock);
     CloseHandle(lock);
     PostClick(scan.found, IDOK);
-    EXPECT_TRUE(WaitUntil([&] { return !ChildRuns(run.Id()); }));
+    EXPECT_TRUE(WaitUntil([&] { return run.Children().empty(); }));
     EXPECT_EQ(TextOf(window), missing);
     // The timer's run an hour later, now without a folder at all: the tip
     // says so, which the run tells only after any box it showed was closed.

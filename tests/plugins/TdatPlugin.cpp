@@ -41,7 +41,9 @@
 // flag it was called with, in hexadecimal, to that path + ".modes". A module
 // whose name holds "log-calls" appends the name of every entry point called
 // to its own path + ".calls", one per line; one whose name holds "log-paths"
-// does the same with a tab and the path it was given after each name.
+// does the same with a tab and the path it was given after each name; one
+// whose name holds "log-threads" appends "attach" or "detach" to its own path
+// + ".threads" whenever DllMain is called as a thread starts or ends.
 #include <windows.h>
 
 #include <cstdint>
@@ -172,6 +174,14 @@ void LogCall(const char* entry, LPCSTR path = nullptr)
         return;
     }
     WriteBeside(selfPath, ".calls", line, length, true);
+}
+
+// A thread that starts or ends while the module is loaded is called so.
+void LogThreadCall(const char* line)
+{
+    if (std::strstr(selfPath, "log-threads") != nullptr) {
+        WriteBeside(selfPath, ".threads", line, lstrlenA(line), true);
+    }
 }
 
 // Deep enough for any stack; the test keeps the compiler from seeing that
@@ -369,9 +379,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*)
         FaultOnCommand(selfPath, "detach");
         break;
     case DLL_THREAD_ATTACH:
+        LogThreadCall("attach\n");
         FaultOnCommand(selfPath, "threadattach");
         break;
     case DLL_THREAD_DETACH:
+        LogThreadCall("detach\n");
         FaultOnCommand(selfPath, "threaddetach");
         break;
     }

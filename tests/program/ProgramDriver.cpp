@@ -77,18 +77,50 @@ struct WindowScan {
     std::vector<HWND> found;
 };
 
-// The processes that `parent` started and that run now.
-std::vector<DWORD> ChildrenOf(DWORD parent)
+// When the process was created, 0 when that cannot be told.
+ULONGLONG CreationTime(HANDLE process)
+{
+    FILETIME created = {};
+    FILETIME exited = {};
+    FILETIME kernel = {};
+    FILETIME user = {};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+ULONGLONG CreationTimeOf(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) {
+        return 0;
+    }
+    const ULONGLONG created = CreationTime(process);
+    CloseHandle(process);
+    return created;
+}
+
+// The processes that the process `parent` (whose id is `id`) started and
+// that run now. A process names its parent by id only, and an id is used
+// again once its process is gone: a process that began before `parent`
+// was started by an earlier owner of the id.
+std::vector<DWORD> ChildrenOf(HANDLE parent, DWORD id)
 {
     std::vector<DWORD> children;
+    const ULONGLONG parentCreated = CreationTime(parent);
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    if (parentCreated == 0 || snapshot == INVALID_HANDLE_VALUE) {
+        if (snapshot != INVALID_HANDLE_VALUE) {
+            CloseHandle(snapshot);
+        }
         return children;
     }
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) {
+        if (entry.th32ParentProcessID == id && entry.th32ProcessID != id &&
+            CreationTimeOf(entry.th32ProcessID) >= parentCreated) {
             children.push_back(entry.th32ProcessID);
         }
     }
@@ -275,7 +307,7 @@ std::vector<HWND> RunningProgram::Windows(bool dialogsOnly) const
     WindowScan scan;
     scan.processes.push_back(id_);
     if (withChildren_) {
-        for (DWORD child : ChildrenOf(id_)) {
+        for (DWORD child : Children()) {
             scan.processes.push_back(child);
         }
     }
@@ -284,12 +316,17 @@ std::vector<HWND> RunningProgram::Windows(bool dialogsOnly) const
     return scan.found;
 }
 
+std::vector<DWORD> RunningProgram::Children() const
+{
+    return process_ != nullptr ? ChildrenOf(process_, id_) : std::vector<DWORD>();
+}
+
 DWORD RunningProgram::WaitForChild(DWORD ms) const
 {
     DWORD child = 0;
     WaitUntil(
         [&] {
-            const std::vector<DWORD> children = ChildrenOf(id_);
+            const std::vector<DWORD> children = Children();
             child = children.empty() ? 0 : children.front();
             return child != 0;
         },

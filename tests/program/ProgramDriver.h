@@ -78,6 +78,9 @@ public:
     // processes it starts (the settings dialog's runs).
     void WatchChildren() { withChildren_ = true; }
 
+    // The processes that it started and that run now.
+    std::vector<DWORD> Children() const;
+
     // A running process that it started, waited for up to `ms`; 0 when none came.
     DWORD WaitForChild(DWORD ms = kWaitMs) const;
 

@@ -262,18 +262,23 @@ TEST(PluginFaultInTheDialog, ChangeNowWaitsForARunElsewhereWithoutFreezing)
 TEST(PluginThreads, AModuleThatHangsOrFaultsWhenThreadsStartOrEndCostsNothing)
 {
     // Filling the screen from a large picture scales it on several threads,
-    // which must all be running before the module is loaded, and stay.
+    // which must all be running before the module is loaded, and stay. The
+    // module is loaded by the run's own thread while the loader thread idles.
     for (const char* command : {"threadattach-hang", "threadattach-access", "threaddetach-hang",
                                 "threaddetach-access"}) {
         SCOPED_TRACE(command);
         PluginProgram run("threads", "fit=1\r\n");
-        CopyPlugin("tdat", run.program.dir / "spi", std::string("tdat-fault-") + command + ".spi");
+        const std::string name = std::string("tdat-log-threads-fault-") + command + ".spi";
+        CopyPlugin("tdat", run.program.dir / "spi", name);
         WriteBytes(run.Pictures("large.tdat"), FixturePicture(1280, 960));
         ShowWallpaper(kBefore);
         RunningProgram started(run.program.exe);
         ASSERT_TRUE(EndsQuietly(started));
         EXPECT_EQ(WallpaperNow(), run.program.dir / "convert.bmp");
         EXPECT_EQ(ReadBytes(run.program.dir / "convert.bmp").size(), 54u + 1024u * 3u * 768u);
+        // A fault there is the loader's to catch, and would pass unseen.
+        const std::string threads = run.Plugin(name) + ".threads";
+        EXPECT_FALSE(FileExists(threads)) << ReadBytes(threads);
     }
 }
 
