@@ -254,13 +254,16 @@ void ListFolder(Walk* walk, const char* path, int level, const char* name, const
                 continue;
             }
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                // Every sub-folder counts, entered or not: marking one hidden
+                // does not move this folder's time, nor should it change
+                // its digest.
+                digest = AddEntryDigest(digest, entryName, true);
                 if (level + 1 < walk->levels && nameLength + pathLength + 1 <= kMaxPathChars && MayEnter(*walk, entry)) {
                     try {
                         folders.emplace_back(entryName);
                     } catch (const std::bad_alloc&) {
                         continue;
                     }
-                    digest = AddEntryDigest(digest, entryName, true);
                 }
             } else if (MatchExtension(entryName, walk->extList)) {
                 const FileStamp stamp = ListedStamp(entry);

@@ -284,3 +284,22 @@ TEST_F(KeptList, AListOverItsLimitIsWalkedWithoutAndNotedForTheDialog)
     EXPECT_EQ(Walk(), Listed());
     EXPECT_EQ(TakeOverLimitNotice(dir_.path.c_str(), &names), 0);
 }
+
+// Marking a folder hidden moves no folder's time: the next full walk leaves
+// it out, and that is no sign of a volume whose times hide changes.
+TEST_F(KeptList, AFolderMarkedHiddenIsLeftOutByTheNextFullWalkWithoutDistrust)
+{
+    Settle();
+    Walk();
+    ASSERT_TRUE(SetFileAttributesA((top_ + "\\b").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(Walk().count("b\\b.bmp"), 1u);
+    g_fullWalkMs = 0;
+    EXPECT_EQ(Walk().count("b\\b.bmp"), 0u);
+    g_fullWalkMs = kFullWalkMs;
+    // Still trusted: a change under a time set back is not seen.
+    const FILETIME before = FolderTime(top_ + "\\a");
+    Picture("a\\unseen.bmp", "BM");
+    SetFolderTime(top_ + "\\a", before);
+    EXPECT_EQ(Walk().count("a\\unseen.bmp"), 0u);
+    SetFileAttributesA((top_ + "\\b").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
