@@ -628,7 +628,7 @@ TEST(OptionDialog, ThePicturesSetAsideAreCountedAndCleared)
     {
         SettingsWindow settings(program);
         ASSERT_NE(settings.dialog, nullptr);
-        EXPECT_EQ(TextOf(settings.Item(IDC_SET_ASIDE_COUNT)), "今後使わない壁紙: 一覧(never.txt)を読み込めません");
+        EXPECT_EQ(TextOf(settings.Item(IDC_SET_ASIDE_COUNT)), "今後使わない壁紙: 読めません");
         EXPECT_TRUE(IsWindowEnabled(settings.Item(IDC_CLEAR_SET_ASIDE)));
         PostClick(settings.dialog, IDCANCEL);
         settings.ExpectClosed();
