@@ -24,6 +24,7 @@
 #include "app/WallpaperChoice.h"
 #include "app/WallpaperList.h"
 #include "desktop/DesktopWallpaper.h"
+#include "desktop/MonitorLayoutReader.h"
 #include "desktop/WallpaperStyle.h"
 #include "library/FolderWalk.h"
 #include "susie/PluginTree.h"
@@ -393,6 +394,7 @@ void RunChange(void* context)
         ShowError(kSetAsideListUnreadable);
         return;
     }
+    BeginReadingMonitorLayout();
     RunPlugins plugins = {nullptr, "bmp;", "", false};
     if (option->bitmapOnly == 0 && option->plugin[0] != '\0') {
         PrepareForPlugins(request->dataDir, FitModeOf(option->fit) != kFitNone);
@@ -410,22 +412,28 @@ void RunChange(void* context)
     // the walk keeps a picture that suits any of them; one picture across
     // them all must suit their bounding box. With one monitor neither applies.
     MonitorLayout layout;
-    const int monitorCount = ReadMonitorLayout(&layout);
-    const bool several = (option->span != 0 || option->eachMonitor != 0) && monitorCount >= 2;
-    const bool span = several && option->span != 0 && SetMonitorSizes(layout, true);
-    const bool eachMonitor =
-        several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
-    // The desktop's size is read once: for every picture it would cost the
-    // walk more than the memory saves.
-    if (!span && !eachMonitor) {
-        SetDesktopSize();
-    }
+    int monitorCount = 0;
+    bool span = false;
+    bool eachMonitor = false;
+    const auto takeLayout = [&] {
+        monitorCount = FinishReadingMonitorLayout(&layout);
+        const bool several = (option->span != 0 || option->eachMonitor != 0) && monitorCount >= 2;
+        span = several && option->span != 0 && SetMonitorSizes(layout, true);
+        eachMonitor = several && option->span == 0 && option->eachMonitor != 0 && SetMonitorSizes(layout, false);
+        // The desktop's size is read once: for every picture it would cost
+        // the walk more than the memory saves.
+        if (!span && !eachMonitor) {
+            SetDesktopSize();
+        }
+    };
     // The filters learn every picture's size, which the memory keeps, and
-    // ask the plug-ins during the walk; a run without them opens no file,
-    // has nothing to learn and needs only the formats the plug-ins declared
-    // last time, so it walks while they load.
+    // ask the plug-ins during the walk, so they need the screens' sizes
+    // first; a run without them opens no file, has nothing to learn and
+    // needs only the formats the plug-ins declared last time, so it walks
+    // while they load and the layout is read.
     const bool filtered = g_matchSize != 0 || g_matchOrientation != 0;
     if (filtered) {
+        takeLayout();
         ReadPictureMemory(request->dataDir, folders.paths[firstReached]);
     }
     const bool walkWhileLoading = plugins.loading && !filtered;
@@ -444,6 +452,9 @@ void RunChange(void* context)
             ClearWallpaperList();
             WalkFolders(option, request->dataDir, plugins.list, plugins.manager, false, -1, &folders);
         }
+    }
+    if (!filtered) {
+        takeLayout();
     }
     if (GetWallpaperCount() == 0) {
         ShowError(kNoneListed);

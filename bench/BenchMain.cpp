@@ -31,6 +31,7 @@
 #include "bench/OpenCounter.h"
 #include "bench/PictureTree.h"
 #include "bench/RoundStates.h"
+#include "bench/SelfChild.h"
 #include "bench/Stopwatch.h"
 #include "library/FolderWalk.h"
 #include "susie/ExtensionList.h"
@@ -378,8 +379,66 @@ void PrintGoal(const char* what, double ratio, double goal)
 
 }  // namespace
 
+// "peak TREE DATA_DIR SIZE RESULT_FILE": one change run of its own over TREE
+// with `size` SIZE and no plug-ins, which writes its milliseconds and the
+// process's peak working set in MiB into RESULT_FILE.
+int RunForPeak(char** argv)
+{
+    const OptionData option = Options(argv[2], "", std::atoi(argv[4]));
+    const double start = Now();
+    ChangeWallpaper(&option, argv[3]);
+    const double milliseconds = Now() - start;
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    FILE* file = std::fopen(argv[5], "w");
+    if (file == nullptr) {
+        return 1;
+    }
+    std::fprintf(file, "%.1f %.1f\n", milliseconds, MiB(memory.PeakWorkingSetSize));
+    std::fclose(file);
+    return 0;
+}
+
+// Change runs each in a process of its own, with the filter off and with it
+// on (bitmaps only, so that the first run, which measures them all, takes
+// minutes rather than hours at a million), against the goals.
+void PrintOwnProcessRuns(const std::string& tree, const char* dataDir, const std::string& work, double walkMs,
+                         double warmGoal)
+{
+    const std::string result = work + "\\peak.txt";
+    const std::string common = "peak \"" + tree + "\" \"" + dataDir + "\" ";
+    double off[2] = {};
+    double first[2] = {};
+    double known[2] = {};
+    char memoryPath[kPathBufferSize] = {};
+    MakePictureMemoryPath(dataDir, tree.c_str(), memoryPath);
+    DeleteFileA(memoryPath);
+    if (!MedianOfChildren(common + "0 \"" + result + "\"", result, 3, off) ||
+        !MedianOfChildren(common + "1 \"" + result + "\"", result, 1, first) ||
+        !MedianOfChildren(common + "1 \"" + result + "\"", result, 3, known)) {
+        std::printf("  runs in a process of their own: a run failed, nothing to report\n");
+        return;
+    }
+    std::printf("\n  each in a process of its own, medians of 3 (the first filtered run once):\n"
+                "  %-50s %10.1f ms, peak working set %6.1f MiB\n"
+                "  %-50s %10.1f ms, peak working set %6.1f MiB\n"
+                "  %-50s %10.1f ms, peak working set %6.1f MiB\n",
+                "filter off, kept list known", off[0], off[1], "filter on, bitmaps only, memory to make", first[0],
+                first[1], "filter on, bitmaps only, memory known", known[0], known[1]);
+    PrintGoal("own process, filter off, against the bare walk", off[0] / walkMs, warmGoal);
+    PrintGoal("own process, memory known, against the bare walk", known[0] / walkMs, warmGoal);
+    std::printf("  %-50s %6.1f  goal <= 120 MiB  %s\n", "own process, peak working set of a filtered run",
+                std::max(first[1], known[1]), std::max(first[1], known[1]) <= 120.0 ? "met" : "MISSED");
+    const LONGLONG memoryBytes = FileBytes(memoryPath);
+    std::printf("  memory file: %lld bytes\n", static_cast<long long>(memoryBytes));
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::strcmp(argv[1], "peak") == 0) {
+        return RunForPeak(argv);
+    }
     if (argc < 4 || argc > 6 || (argc == 6 && std::strcmp(argv[5], "rounds") != 0)) {
         std::fprintf(stderr, "usage: bench BUILD_DIR WORK_DIR FILES [REPEATS [rounds]]\n");
         return 2;
@@ -618,6 +677,7 @@ int main(int argc, char** argv)
                 static_cast<double>(keptListBytes) / files);
     if (roundsOnly) {
         std::printf("  peak working set of the process: %.1f MiB\n", MiB(memory.PeakWorkingSetSize));
+        PrintOwnProcessRuns(tree, moduleDir, work, Median(figures[kWalk].milliseconds), warmGoal);
         return 0;
     }
     PrintGoal("filter on, no plug-ins, against walk + read", perThousand[kBitmaps] / perThousand[kRead], 1.3);
