@@ -194,7 +194,7 @@ bool IsKeyTaken(HWND dialog, int stored)
            static_cast<int>(held) != stored;
 }
 
-// Shows beside the key control whether the key on screen is taken.
+// Shows under the key row whether the key on screen is taken.
 bool ShowKeyTaken(HWND dialog)
 {
     const int key = static_cast<int>(SendDlgItemMessageA(dialog, IDC_NEXT_KEY, HKM_GETHOTKEY, 0, 0) & 0xFFFF);

@@ -50,7 +50,7 @@ inline constexpr ExpectedControl kControls[] = {
     {IDC_ON_RESUME, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 193, 124, 160, 10, "スリープからの復帰時に壁紙を変更する"},
     {-1, "Static", kShown | SS_LEFT | WS_GROUP, 193, 138, 72, 8, "次の壁紙にするキー"},
     {IDC_NEXT_KEY, "msctls_hotkey32", kShown | WS_BORDER | WS_TABSTOP, 267, 136, 80, 12, ""},
-    {IDC_KEY_TAKEN, "Static", kShown | SS_LEFT | WS_GROUP, 267, 150, 86, 8, ""},
+    {IDC_KEY_TAKEN, "Static", kShown | SS_LEFT | WS_GROUP, 193, 150, 160, 8, ""},
     {IDC_AT_LOGON, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 193, 162, 160, 10, "ログオン時に壁紙を変更する"},
     {IDC_HOLD_FULL_SCREEN, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 193, 174, 160, 10, "全画面表示中は変更しない"},
     {IDC_HOLD_ON_BATTERY, "Button", kShown | BS_CHECKBOX | WS_TABSTOP, 193, 186, 160, 10, "バッテリー駆動中は変更しない"},
