@@ -5,7 +5,9 @@
 #include <vector>
 
 // A fresh directory under the temp folder, removed with everything in it
-// when the object goes away. `path` has no trailing backslash.
+// when the object goes away. `path` has no trailing backslash. What the
+// process still holds open there (a plug-in it keeps loaded) keeps its
+// folder until scripts/wine-session stops the session.
 struct TempDir {
     explicit TempDir(const char* tag);
     ~TempDir();
