@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "desktop/MonitorLayoutReader.h"
 #include "desktop/ScalingThreads.h"
 #include "susie/CrashRecord.h"
 #include "susie/PluginGuard.h"
@@ -17,8 +18,10 @@ void PrepareForPlugins(const char* dataDir, bool scaling)
     if (scaling) {
         StartScalingThreads();
     }
-    // Scaling later, once plug-ins are loaded, runs on the caller's thread.
+    // Scaling later, once plug-ins are loaded, runs on the caller's thread,
+    // and so does reading the monitor layout.
     StopStartingScalingThreads();
+    StopStartingMonitorLayoutReader();
     StartPluginWorkers();
     StartPluginTreeLoader();
 }

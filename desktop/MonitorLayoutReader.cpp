@@ -7,11 +7,13 @@ namespace {
 HANDLE g_asked = nullptr;
 HANDLE g_read = nullptr;
 bool g_reading = false;
+bool g_startStopped = false;
 MonitorLayout g_layout;
 int g_count = 0;
 
 DWORD WINAPI ReadOnRequest(void*)
 {
+    SetEvent(g_read);
     for (;;) {
         WaitForSingleObject(g_asked, INFINITE);
         g_count = ReadMonitorLayout(&g_layout);
@@ -23,6 +25,9 @@ bool StartReader()
 {
     if (g_asked != nullptr) {
         return true;
+    }
+    if (g_startStopped) {
+        return false;
     }
     HANDLE asked = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE read = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -42,12 +47,19 @@ bool StartReader()
         g_read = nullptr;
         return false;
     }
-    // Kept for the life of the process, with its events.
+    // Kept for the life of the process, with its events. Once it has begun
+    // no module loaded later is called for it.
+    WaitForSingleObject(read, INFINITE);
     CloseHandle(thread);
     return true;
 }
 
 }  // namespace
+
+void StopStartingMonitorLayoutReader()
+{
+    g_startStopped = true;
+}
 
 void BeginReadingMonitorLayout()
 {

@@ -10,6 +10,20 @@ bool FileSystemShowsChanges(const wchar_t* fileSystem)
     return !fat && lstrcmpiW(fileSystem, L"exFAT") != 0;
 }
 
+namespace {
+
+// The volume last read, by its root: a run's folders mostly share one, and
+// reading a volume's information can cost a millisecond.
+wchar_t g_lastRoot[kPathBufferSize] = L"";
+FolderVolume g_lastVolume;
+
+}  // namespace
+
+void ForgetFolderVolumes()
+{
+    g_lastRoot[0] = L'\0';
+}
+
 bool ReadFolderVolume(const char* folder, FolderVolume* volume)
 {
     wchar_t wide[kPathBufferSize];
@@ -20,6 +34,10 @@ bool ReadFolderVolume(const char* folder, FolderVolume* volume)
     if (!GetVolumePathNameW(wide, root, kPathBufferSize)) {
         return false;
     }
+    if (lstrcmpiW(root, g_lastRoot) == 0) {
+        *volume = g_lastVolume;
+        return true;
+    }
     DWORD serial = 0;
     wchar_t fileSystem[MAX_PATH + 1];
     if (!GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, fileSystem, MAX_PATH + 1)) {
@@ -27,5 +45,7 @@ bool ReadFolderVolume(const char* folder, FolderVolume* volume)
     }
     volume->serial = serial;
     volume->timesShowChanges = FileSystemShowsChanges(fileSystem);
+    lstrcpyW(g_lastRoot, root);
+    g_lastVolume = *volume;
     return true;
 }

@@ -17,5 +17,8 @@ struct FolderVolume {
 bool FileSystemShowsChanges(const wchar_t* fileSystem);
 
 // Reads the volume of `folder` (a full ANSI path, a share's too). Returns
-// false when it cannot be learnt, and `volume` is left unchanged.
+// false when it cannot be learnt, and `volume` is left unchanged. The
+// volume last read is kept until ForgetFolderVolumes, so that the folders
+// of one run on one volume read it once.
 bool ReadFolderVolume(const char* folder, FolderVolume* volume);
+void ForgetFolderVolumes();

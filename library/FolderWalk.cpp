@@ -426,6 +426,7 @@ bool WalkWithKeptList(HANDLE file, void* context)
 void BeginFolderWalks()
 {
     g_handed.clear();
+    ForgetFolderVolumes();
 }
 
 int WalkFolder(const char* folder, int levels, const WalkRules& rules, const char* extList, EnumFilesProc proc,
@@ -460,4 +461,5 @@ int WalkFolder(const char* folder, int levels, const WalkRules& rules, const cha
 void EndFolderWalks()
 {
     g_handed.clear();
+    ForgetFolderVolumes();
 }
