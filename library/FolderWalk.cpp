@@ -109,6 +109,7 @@ struct Walk {
     bool distrusted;           // a folder's listing changed under its kept time
     KeptListReader* kept;      // null without a usable kept list
     KeptListWriter* out;       // null when nothing is kept
+    bool settled;              // every kept folder was found unchanged already
     std::set<FolderKey> seen;  // the folders of this walk
     int count;
 };
@@ -298,6 +299,10 @@ void ListFolder(Walk* walk, const char* path, int level, const char* name, const
 
 void WalkFolderAt(Walk* walk, const char* path, int level, const char* name, const KeptFolder* kept)
 {
+    if (kept != nullptr && walk->settled) {
+        ReplayFolder(walk, path, *kept);
+        return;
+    }
     if (kept != nullptr && !walk->full) {
         unsigned long long writeTime = 0;
         if (!ReadFolderTime(path, &writeTime)) {
@@ -342,6 +347,70 @@ struct KeptWalk {
     bool walked;
     bool readFailed;
 };
+
+bool FullWalkDue(const KeptListHead& head)
+{
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const unsigned long long now = TimeValue(nowTime);
+    return head.lastFullWalk > now || now - head.lastFullWalk >= static_cast<unsigned long long>(g_fullWalkMs) * 10000;
+}
+
+// Whether every folder of a kept list still has its kept time, asked as the
+// list is checked.
+struct FolderTimes {
+    char paths[5][kPathBufferSize];  // of the folder last met on each level
+    bool unchanged;
+};
+
+void CompareFolderTime(const KeptFolder& folder, void* context)
+{
+    FolderTimes* times = static_cast<FolderTimes*>(context);
+    unsigned long long writeTime = 0;
+    times->unchanged =
+        times->unchanged &&
+        (folder.level == 0 || JoinPath(times->paths[folder.level - 1], folder.name, times->paths[folder.level]) != 0) &&
+        ReadFolderTime(times->paths[folder.level], &writeTime) && writeTime == folder.writeTime;
+}
+
+// A warm start: when the list holds and no folder's time moved, it is
+// walked from the list alone, without writing anything. Returns false, and
+// walks nothing, otherwise.
+bool WalkSettled(Walk* walk, const char* top, const char* listPath, KeptListHead head)
+{
+    HANDLE old = CreateFileA(listPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (old == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    KeptListReader* reader = new (std::nothrow) KeptListReader;
+    FolderTimes* times = new (std::nothrow) FolderTimes;
+    bool walked = false;
+    bool readFailed = false;
+    if (reader != nullptr && times != nullptr) {
+        times->unchanged = true;
+        CopyPath(top, times->paths[0]);
+        KeptFolder first;
+        if (BeginKeptList(old, top, &head, reader, CompareFolderTime, times) && times->unchanged &&
+            !head.distrusted && !FullWalkDue(head) && NextKeptFolder(reader, -1, &first)) {
+            walk->full = false;
+            walk->kept = reader;
+            walk->settled = true;
+            ReplayFolder(walk, top, first);
+            walk->kept = nullptr;
+            walk->settled = false;
+            readFailed = reader->failed;
+            walked = true;
+        }
+    }
+    delete times;
+    delete reader;
+    CloseHandle(old);
+    if (readFailed) {
+        DeleteFileA(listPath);
+    }
+    return walked;
+}
 
 // Walks with the kept list, writing the new one into `file`
 // (INVALID_HANDLE_VALUE: none is written). True when `file` holds a new list
@@ -439,7 +508,7 @@ int WalkFolder(const char* folder, int levels, const WalkRules& rules, const cha
     if (levels < 1 || levels > 5) {
         levels = 5;
     }
-    Walk walk = {levels, &rules, extList, proc, manager, true, false, false, nullptr, nullptr, {}, 0};
+    Walk walk = {levels, &rules, extList, proc, manager, true, false, false, nullptr, nullptr, false, {}, 0};
     FolderVolume volume;
     if (keptList == nullptr || g_keptListsOff || !ReadFolderVolume(folder, &volume) || !volume.timesShowChanges) {
         ListFolder(&walk, folder, 0, "", nullptr);
@@ -447,6 +516,9 @@ int WalkFolder(const char* folder, int levels, const WalkRules& rules, const cha
     }
     KeptWalk kept = {&walk, folder, keptList, {RulesDigest(levels, rules, extList), volume.serial, false, 0}, false,
                      false};
+    if (WalkSettled(&walk, folder, keptList, kept.head)) {
+        return walk.count;
+    }
     // A cache: losing it to a power failure costs one full walk.
     const bool replaced = ReplaceFileAtomically(keptList, WalkWithKeptList, &kept, false) != 0;
     if (!kept.walked) {

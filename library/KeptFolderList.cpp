@@ -166,7 +166,7 @@ int ReadFileRecord(KeptListReader* reader, char* name, FileStamp* stamp, Checksu
 }
 
 // The whole list once, for its form and checksum.
-bool CheckRecords(KeptListReader* reader, LONGLONG size, Checksum* running)
+bool CheckRecords(KeptListReader* reader, LONGLONG size, Checksum* running, KeptFolderVisit visit, void* context)
 {
     Checksum& checksum = *running;
     const LONGLONG summed = size - kChecksumBytes;
@@ -188,6 +188,9 @@ bool CheckRecords(KeptListReader* reader, LONGLONG size, Checksum* running)
         }
         lastLevel = folder.level;
         ++folders;
+        if (visit != nullptr) {
+            visit(folder, context);
+        }
         char name[kPathBufferSize];
         FileStamp stamp;
         int result;
@@ -294,7 +297,8 @@ unsigned long long AddEntryDigest(unsigned long long digest, const char* name, b
     return digest + MixWord(hash, kMix);
 }
 
-bool BeginKeptList(HANDLE file, const char* top, KeptListHead* head, KeptListReader* reader)
+bool BeginKeptList(HANDLE file, const char* top, KeptListHead* head, KeptListReader* reader, KeptFolderVisit visit,
+                   void* context)
 {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size) || size.QuadPart > kMaxKeptListBytes || size.QuadPart <= kChecksumBytes) {
@@ -304,7 +308,7 @@ bool BeginKeptList(HANDLE file, const char* top, KeptListHead* head, KeptListRea
     Checksum checksum = {};
     KeptListHead read = *head;
     if (!ReadHead(reader, top, &read, &checksum, size.QuadPart - kChecksumBytes) ||
-        !CheckRecords(reader, size.QuadPart, &checksum)) {
+        !CheckRecords(reader, size.QuadPart, &checksum, visit, context)) {
         return false;
     }
     const LARGE_INTEGER start = {};

@@ -57,14 +57,19 @@ struct KeptListReader {
     unsigned long long digest;    // the last folder's, once its files were read
 };
 
+// Called for each folder's record as the list is checked, in walk order.
+typedef void (*KeptFolderVisit)(const KeptFolder& folder, void* context);
+
 // Reads and checks the whole list in `file` (open for reading, at its
 // start): its form, its trailer's counts and checksum, and that it is the
 // list of `top` (the folder exactly as the walk is given it) whose head says
-// `head->rules` and `head->serial`. On success fills the rest of `head`,
-// leaves `reader` at the first folder's record and returns true; false for
-// a list that is damaged, cut short, another folder's, over its limit, for
-// other rules or another volume, and `reader` is then not to be used.
-bool BeginKeptList(HANDLE file, const char* top, KeptListHead* head, KeptListReader* reader);
+// `head->rules` and `head->serial`, showing `visit` (may be null) every
+// folder's record meanwhile. On success fills the rest of `head`, leaves
+// `reader` at the first folder's record and returns true; false for a list
+// that is damaged, cut short, another folder's, over its limit, for other
+// rules or another volume, and `reader` is then not to be used.
+bool BeginKeptList(HANDLE file, const char* top, KeptListHead* head, KeptListReader* reader,
+                   KeptFolderVisit visit = nullptr, void* context = nullptr);
 
 // The next folder's record when it is a child of a folder at `parentLevel`
 // (-1: the top folder): fills `folder` and returns true; false, reading
