@@ -4,22 +4,15 @@
 // every label must show whole in its control and break only where its text
 // breaks, so that no word is cut in two and nothing is clipped.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/desktop/DpiAwareness.h"
-#include "tests/support/TestFiles.h"
+#include "tests/desktop/BuiltDialog.h"
 
 namespace {
-
-INT_PTR CALLBACK LeaveAlone(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
 
 std::wstring TextOf(HWND window)
 {
@@ -86,14 +79,9 @@ Room RoomOf(HWND control, HDC dc, int dpi)
 // control's width, and all its lines its height.
 TEST(DialogLabels, EveryLabelOfTheDialogShowsWhole)
 {
-    AwareOfDpi();
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS | ICC_STANDARD_CLASSES};
-    ASSERT_TRUE(InitCommonControlsEx(&classes));
-    const std::string built = TestProgramDir() + "\\..\\..\\Velmora.exe";
-    HMODULE program = LoadLibraryExA(built.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(program, nullptr) << built;
-    HWND dialog = CreateDialogParamW(program, L"IDD_OPTION_DIALOG", nullptr, LeaveAlone, 0);
-    ASSERT_NE(dialog, nullptr);
+    BuiltDialog built;
+    ASSERT_NE(built.dialog, nullptr) << "the built program's dialog could not be made";
+    HWND dialog = built.dialog;
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -136,6 +124,4 @@ TEST(DialogLabels, EveryLabelOfTheDialogShowsWhole)
     EXPECT_GE(labels, 30) << "the dialog's labels were not found";
     SelectObject(dc, oldFont);
     ReleaseDC(dialog, dc);
-    DestroyWindow(dialog);
-    FreeLibrary(program);
 }

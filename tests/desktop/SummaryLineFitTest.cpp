@@ -3,7 +3,6 @@
 // program's own template with the dialog manager's font, and fills the line
 // as the program does: the longest notices must show whole on its one line.
 #include <windows.h>
-#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -12,31 +11,17 @@
 
 #include "resources/ResourceIds.h"
 #include "settings/SummaryLine.h"
-#include "tests/desktop/DpiAwareness.h"
+#include "tests/desktop/BuiltDialog.h"
 #include "tests/support/TestFiles.h"
-
-namespace {
-
-INT_PTR CALLBACK LeaveAlone(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
-}  // namespace
 
 // Layout "one" at 96 and at 144 DPI: the memory's notice (the longest name
 // of the program's files) and the notice of sixteen files, whose newest is
 // the memory, fit the line's width; so does the data folder of this test.
 TEST(SummaryLineFit, TheLongestNoticesShowWhole)
 {
-    AwareOfDpi();
-    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_HOTKEY_CLASS | ICC_STANDARD_CLASSES};
-    ASSERT_TRUE(InitCommonControlsEx(&classes));
-    const std::string built = TestProgramDir() + "\\..\\..\\Velmora.exe";
-    HMODULE program = LoadLibraryExA(built.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(program, nullptr) << built;
-    HWND dialog = CreateDialogParamW(program, L"IDD_OPTION_DIALOG", nullptr, LeaveAlone, 0);
-    ASSERT_NE(dialog, nullptr);
+    BuiltDialog built;
+    ASSERT_NE(built.dialog, nullptr) << "the built program's dialog could not be made";
+    HWND dialog = built.dialog;
     HDC screen = GetDC(nullptr);
     SCOPED_TRACE("DPI " + std::to_string(GetDeviceCaps(screen, LOGPIXELSY)));
     ReleaseDC(nullptr, screen);
@@ -69,6 +54,4 @@ TEST(SummaryLineFit, TheLongestNoticesShowWhole)
     }
     SelectObject(dc, oldFont);
     ReleaseDC(line, dc);
-    DestroyWindow(dialog);
-    FreeLibrary(program);
 }
