@@ -93,11 +93,6 @@ bool ReadFolderTime(const char* path, unsigned long long* writeTime)
     return true;
 }
 
-bool IsDotEntry(const wchar_t* name)
-{
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
 struct Walk {
     int levels;
     const WalkRules* rules;

@@ -11,13 +11,6 @@ namespace {
 // The directory text and "\*.*".
 constexpr int kPatternBufferSize = kMaxPathChars + 5;
 
-// Compared by character: lstrcmpW collates by the locale, which for every
-// entry costs a tenth of listing it.
-bool IsDotEntry(const wchar_t* name)
-{
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
 // The entry being handed to a callback. An accessor rather than another
 // callback form, so that the walk's callers keep their one signature; one
 // per thread, as a run walks its pictures while its plug-ins' folder is
@@ -25,6 +18,13 @@ bool IsDotEntry(const wchar_t* name)
 thread_local const FileStamp* g_walkedStamp = nullptr;
 
 }  // namespace
+
+// Compared by character: lstrcmpW collates by the locale, which for every
+// entry costs a tenth of listing it.
+bool IsDotEntry(const wchar_t* name)
+{
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
 
 FileStamp ListedStamp(const WIN32_FIND_DATAW& entry)
 {

@@ -42,6 +42,9 @@ struct FileStamp {
     unsigned long long writeTime;
 };
 
+// Whether a listed name is "." or "..", which name no entry of their own.
+bool IsDotEntry(const wchar_t* name);
+
 // The stamp of a listed entry.
 FileStamp ListedStamp(const WIN32_FIND_DATAW& entry);
 
